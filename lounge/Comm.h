@@ -1,0 +1,56 @@
+// Lounge protocol messages: "~" + code character + "~" + payload, no terminator.
+// comm is one message; multicomm splits socket reads into messages.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lounge {
+
+// One received message: the whole three-character marker ("~T~") and its payload.
+class comm {
+public:
+    std::string code;
+    std::string payload;
+};
+
+// Splits the text of socket reads into messages. Messages are delivered in batches of
+// up to 101 slots walked with a cursor. Since the protocol has no terminator, the last
+// message of a read may still continue in the next read: it is held back until the next
+// read shows where it ends (a read that begins with a marker ends it; other leading text
+// is its continuation), or until flush() says the connection went quiet. Text that is
+// not part of a message (leading junk, text after a stray "~") is skipped up to the next
+// marker. Messages beyond one batch of 101 wait for the next call.
+class multicomm : public comm {
+public:
+    static constexpr std::size_t kSlots = 101;
+
+    multicomm();
+
+    // Adds one read and fills the slots with the next batch of complete messages;
+    // returns the count.
+    int parse(std::string_view read);
+    // As parse, taking the end of the text received so far as the end of its last
+    // message. Called when no further read has come for a short while.
+    int flush();
+    // True while complete messages wait for a further batch: after clear(), call
+    // parse({}) again to fetch them.
+    bool pending() const;
+
+    void rewind();
+    void next();
+    const std::string& getcode() const;
+    const std::string& getpayload() const;
+    void clear();
+    int count() const { return m_count; }
+
+private:
+    std::array<comm, kSlots> m_slots;
+    std::size_t m_cursor = 0;
+    int m_count = 0;
+    std::string m_carry;  // text not yet delivered: complete messages beyond a batch, or an incomplete tail
+};
+
+}  // namespace lounge
