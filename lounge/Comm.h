@@ -47,10 +47,27 @@ public:
     int count() const { return m_count; }
 
 private:
+    // Where the next message lies in m_carry, or why there is none yet.
+    struct Scan {
+        enum Kind { Message, Hold, Exhausted } kind;
+        std::size_t start;  // marker position (Message, Hold) or end of the scanned text
+        std::size_t end;    // end of the payload (Message)
+    };
+    Scan scanFrom(std::size_t pos) const;
+    int fill();
+    void compact();
+
     std::array<comm, kSlots> m_slots;
     std::size_t m_cursor = 0;
     int m_count = 0;
-    std::string m_carry;  // text not yet delivered: complete messages beyond a batch, or an incomplete tail
+    // Text not yet delivered, from m_offset on: complete messages beyond a batch, or an
+    // incomplete tail. Delivered text before m_offset is dropped once per call, so long
+    // backlogs are not copied again for every message.
+    std::string m_carry;
+    std::size_t m_offset = 0;
+    // Set by flush(): the text before this position ends with the end of a message;
+    // later reads start afresh. npos when no flush is outstanding.
+    std::size_t m_boundary = std::string::npos;
 };
 
 }  // namespace lounge
