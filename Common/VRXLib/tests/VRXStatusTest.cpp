@@ -1,0 +1,131 @@
+#include "Common/VRXLib/Src/VRXStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+struct NamedStatus {
+    VRXSTATUS value;
+    const char* name;
+};
+
+// Rows whose spelling is easy to get wrong, written out as literals.
+const NamedStatus kGoldenRows[] = {
+    {0, "VRX_OK"},
+    {-1, "VRX_ERR"},
+    {-34, "VRX_INCOMPATABLE_VERSIONS"},
+    {-59, "VRX_PARAMETERS_INVALID"},
+    {-64, "VRX_PARAMETER_5_INVALID"},
+    {-81, "VRXC_NO_CALLBACKS_INITIALIZED"},
+    {-94, "VRX_VERSION_OK"},
+    {-95, "VRX_VERSION_INCOMPATABLE_MAJOR"},
+    {-97, "VRX_VERSION_INCOMPATABLE_STRUCT"},
+    {-98, "VRX_INCOMPATABLE_VERSION_STRING"},
+    {-99, "VRX_INCOMPATIBLE_SUBSYSTEM"},
+    {-102, "VRX_NO_OBCUSTOMERPRIVS"},
+    {-105, "VRX_CUSTOMERPRIVEXISTS"},
+    {-117, "VRX_NO_MORE_PERSONALEVELDEFS"},
+    {-120, "VRX_NO_MORE_SYSTEM_MESSAGES"},
+};
+
+TEST(VRXStatus, GoldenRowsHaveTheirNames)
+{
+    for (const auto& row : kGoldenRows) {
+        ASSERT_NE(VRXStatusName(row.value), nullptr) << row.value;
+        EXPECT_STREQ(VRXStatusName(row.value), row.name) << row.value;
+    }
+}
+
+// Every constant, by the identifier it is spelled with, against its value: the name
+// table must hold exactly the identifier's spelling at that value.
+#define ROW(constant, value) NamedStatus{constant, #constant}, NamedStatus{value, #constant}
+const NamedStatus kEveryConstant[] = {
+    ROW(VRX_OK, 0), ROW(VRX_ERR, -1), ROW(VRX_TIMEOUT, -2),
+    ROW(VRX_ERR_DUP_USER, -3), ROW(VRX_ERR_SERVER_FULL, -4), ROW(VRX_ERR_CHANNEL_ALREADY_OPEN, -5),
+    ROW(VRX_NOT_CONNECTED, -6), ROW(VRX_BAD_COMM_CHANNEL, -7), ROW(VRX_BAD_PARAM, -8),
+    ROW(VRX_NO_MESSAGES, -9), ROW(VRX_DATABASE_ERROR, -10), ROW(VRX_USER_NOT_FOUND, -11),
+    ROW(VRX_GAME_NOT_FOUND, -12), ROW(VRX_DUP_GAME, -13), ROW(VRX_NO_BUDDIES, -14),
+    ROW(VRX_GAME_INVALID, -15), ROW(VRX_GAME_USER_NOT_FOUND, -16), ROW(VRX_NO_MORE_PERSONAS, -17),
+    ROW(VRX_NO_MORE_BUDDIES, -18), ROW(VRX_NO_MORE_GAMES, -19), ROW(VRX_SERVER_NOT_FOUND, -20),
+    ROW(VRX_DUP_SERVER, -21), ROW(VRX_NO_MORE_SERVERS, -22), ROW(VRX_ACCESS_DENIED, -23),
+    ROW(VRX_NO_MORE_GAMECOMPUTERS, -24), ROW(VRX_NO_MORE_ROOMS, -25), ROW(VRX_NO_MORE_RECORDS, -26),
+    ROW(VRX_NOT_IMPLEMENTED, -27), ROW(VRX_INVALID_SOCKET, -28), ROW(VRX_NO_DATA_AVAIL, -29),
+    ROW(VRX_OUT_OF_MEMORY, -30), ROW(VRX_BUILD_SOCKET_FAILED, -31), ROW(VRX_CONNECT_SOCKET_FAILED, -32),
+    ROW(VRX_PASSWORD_CHECK_FAILED, -33), ROW(VRX_INCOMPATABLE_VERSIONS, -34), ROW(VRX_SCORE_NOT_FOUND, -35),
+    ROW(VRX_NO_SCORES, -36), ROW(VRX_NO_MORE_SCORES, -37), ROW(VRX_REGISTRY_NOT_FOUND, -38),
+    ROW(VRX_NO_MORE_COMPUTERS, -39), ROW(VRX_SOCKET_LIMIT_EXCEEDED, -40), ROW(VRX_READY_LIST_FULL, -41),
+    ROW(VRX_DB_GENERIC_ERROR, -42), ROW(VRX_DB_BAD_COLUMN, -43), ROW(VRX_DB_REQUIRED_COLUMN_MISSING, -44),
+    ROW(VRX_DB_INVALID_CURSOR_STATE, -45), ROW(VRX_DB_CONNECTION_TIMEOUT, -46), ROW(VRX_DB_CONNECTION_CLOSED, -47),
+    ROW(VRX_DB_CANNOT_OPEN_CONNECTION, -48), ROW(VRX_DB_NETWORK_ERROR, -49), ROW(VRX_DB_NO_MEMORY, -50),
+    ROW(VRX_CLIENT_CANCELED, -51), ROW(VRX_NOT_ENOUGH_PLAYERS, -52), ROW(VRX_NO_COMPUTERS_AVAILABLE, -53),
+    ROW(VRX_DONT_HAVE_RWLOCK, -54), ROW(VRX_DUP_RECORD, -55), ROW(VRX_RECORD_NOT_FOUND, -56),
+    ROW(VRX_BAD_SUBSYSTEM_INSTALL, -57), ROW(VRX_SUBSYSTEM_FAILURE, -58), ROW(VRX_PARAMETERS_INVALID, -59),
+    ROW(VRX_PARAMETER_1_INVALID, -60), ROW(VRX_PARAMETER_2_INVALID, -61), ROW(VRX_PARAMETER_3_INVALID, -62),
+    ROW(VRX_PARAMETER_4_INVALID, -63), ROW(VRX_PARAMETER_5_INVALID, -64), ROW(VRX_ROOM_NOT_CREATED, -65),
+    ROW(VRX_NO_USERS, -66), ROW(VRX_NO_ROOMS, -67), ROW(VRX_NO_LOBBIES, -68),
+    ROW(VRX_NO_USERS_IN_ROOM, -69), ROW(VRX_NO_USERS_IN_LOBBY, -70), ROW(VRX_TIME_OUT_EXCEEDED, -71),
+    ROW(VRX_ROOM_NOT_FOUND, -72), ROW(VRX_LOBBY_NOT_FOUND, -73), ROW(VRX_DUPLICATE_ROOM, -74),
+    ROW(VRX_LOBBY_NOT_CONNECTED, -75), ROW(VRX_NO_READIED_USERS, -76), ROW(VRX_TOO_MANY_USERS, -77),
+    ROW(VRX_ROOM_CHANGE_FAILED, -78), ROW(VRX_COULD_NOT_CREATE_ROOM, -79), ROW(VRX_ALREADY_INITIALIZED, -80),
+    ROW(VRXC_NO_CALLBACKS_INITIALIZED, -81), ROW(VRX_ANALYZE_NOT_INITIALIZED, -82), ROW(VRX_ANALYZE_ICMP_ERROR, -83),
+    ROW(VRX_ANALYZE_LINE_TROUBLE, -84), ROW(VRX_ANALYZE_BUFFER_TOO_SMALL, -85), ROW(VRX_ANALYZE_PROTOCOL_INIT_ERROR, -86),
+    ROW(VRX_ANALYZE_PROTOCOL_CLOSE_ERROR, -87), ROW(VRX_ANALYZE_PROTOCOL_SEND_ERROR, -88), ROW(VRX_ANALYZE_PROTOCOL_RECEIVE_ERROR, -89),
+    ROW(VRX_ANALYZE_PROTO_ERROR, -90), ROW(VRX_ANALYZE_PING_ERROR, -91), ROW(VRX_ANALYZE_PING_TIMEOUT, -92),
+    ROW(VRX_VERSION_CODE_CHANGE, -93), ROW(VRX_VERSION_OK, -94), ROW(VRX_VERSION_INCOMPATABLE_MAJOR, -95),
+    ROW(VRX_VERSION_INCOMPATABLE_API, -96), ROW(VRX_VERSION_INCOMPATABLE_STRUCT, -97), ROW(VRX_INCOMPATABLE_VERSION_STRING, -98),
+    ROW(VRX_INCOMPATIBLE_SUBSYSTEM, -99), ROW(VRX_TOO_MANY_RIFFS, -100), ROW(VRX_NO_MORE_TOP_PLAYERS, -101),
+    ROW(VRX_NO_OBCUSTOMERPRIVS, -102), ROW(VRX_NO_MORE_OBCUSTOMERPRIVS, -103), ROW(VRX_ERR_DUP_GREG, -104),
+    ROW(VRX_CUSTOMERPRIVEXISTS, -105), ROW(VRX_NOT_AUTHORIZED, -106), ROW(VRX_SHORT_READ, -107),
+    ROW(VRX_NO_MORE_LEADER_BOARD, -108), ROW(VRX_NO_MONITORS, -109), ROW(VRX_NO_MORE_MONITORS, -110),
+    ROW(VRX_NO_STATISTICS, -111), ROW(VRX_NO_MORE_STATISTICS, -112), ROW(VRX_NO_MODULOS, -113),
+    ROW(VRX_NO_MORE_MODULOS, -114), ROW(VRX_MODULO_NOT_FOUND, -115), ROW(VRX_NO_PERSONALEVELDEFS, -116),
+    ROW(VRX_NO_MORE_PERSONALEVELDEFS, -117), ROW(VRX_PERSONALEVELDEF_NOT_FOUND, -118), ROW(VRX_NO_SYSTEM_MESSAGES, -119),
+    ROW(VRX_NO_MORE_SYSTEM_MESSAGES, -120),
+};
+#undef ROW
+
+TEST(VRXStatus, EveryConstantMatchesItsValueAndName)
+{
+    constexpr size_t rows = std::size(kEveryConstant) / 2;
+    ASSERT_EQ(rows, 121u);
+    std::set<VRXSTATUS> values;
+    for (size_t i = 0; i < rows; ++i) {
+        const NamedStatus& byConstant = kEveryConstant[2 * i];
+        const NamedStatus& byValue = kEveryConstant[2 * i + 1];
+        EXPECT_EQ(byConstant.value, byValue.value) << byConstant.name;
+        EXPECT_STREQ(VRXStatusName(byConstant.value), byConstant.name);
+        values.insert(byConstant.value);
+    }
+    EXPECT_EQ(values.size(), 121u);
+}
+
+TEST(VRXStatus, ValuesWithoutARowHaveNoName)
+{
+    for (VRXSTATUS value : {1, 2, -121, -122, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(VRXStatusName(value), nullptr) << value;
+}
+
+TEST(VRXStatus, TableRowsAreZeroFilledFixedFields)
+{
+    static_assert(sizeof(VRXStatusNameTable) == 121 * 64);
+    for (int row = 0; row < kVRXStatusNameCount; ++row) {
+        const char* field = VRXStatusNameTable[row];
+        const size_t length = strnlen(field, kVRXStatusNameSize);
+        ASSERT_LT(length, 64u) << row;
+        for (size_t i = length; i < 64; ++i)
+            ASSERT_EQ(field[i], '\0') << "row " << row << " byte " << i;
+    }
+}
+
+TEST(VRXStatus, VersionOkIsNotSuccess)
+{
+    static_assert(VRX_VERSION_OK == -94);
+    static_assert(VRX_VERSION_OK != VRX_OK);
+    EXPECT_STRNE(VRXStatusName(VRX_VERSION_OK), VRXStatusName(VRX_OK));
+}
+
+}  // namespace
