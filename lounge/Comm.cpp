@@ -83,14 +83,17 @@ void multicomm::compact()
 
 int multicomm::parse(std::string_view read)
 {
-    compact();
-    m_carry.append(read);
+    // Only a new read moves the undelivered text to the front; fetching further batches
+    // of the same read just advances the offset.
+    if (!read.empty()) {
+        compact();
+        m_carry.append(read);
+    }
     return fill();
 }
 
 int multicomm::flush()
 {
-    compact();
     m_boundary = m_carry.size();
     return fill();
 }

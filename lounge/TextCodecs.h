@@ -20,8 +20,10 @@ public:
 
 inline constexpr std::size_t kDigitCodecMaxLength = 642;
 
-// The program's pseudo-random generator for the codec prefix; seeded once at start-up
-// (tests seed it to get fixed prefixes).
+// The program's pseudo-random generator for the codec prefix. Seeded from the clock and
+// the system's entropy source on first use unless seedCodecRandom() came first (tests
+// seed it to get fixed prefixes). passenc and seedCodecRandom serialise their use of it;
+// other users of the engine itself must keep to one thread.
 std::mt19937& codecRandom();
 void seedCodecRandom(uint32_t seed);
 

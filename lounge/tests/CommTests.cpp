@@ -219,6 +219,20 @@ TEST(Splitter, BacklogBeforeQuietStaysComplete)
     EXPECT_FALSE(splitter.pending());
 }
 
+TEST(Splitter, NewReadWhileBacklogWaits)
+{
+    const Messages sent = numberedUsers(150);
+    multicomm splitter;
+    ASSERT_EQ(splitter.parse(wire(sent)), 101);
+    ASSERT_EQ(splitter.flush(), 101);
+    Messages got = walkBatch(splitter, 101);
+    // The earlier read ended with the quiet spell: "junk" continues nothing and is skipped.
+    const Messages rest = receive(splitter, "junk~2~new");
+    got.insert(got.end(), rest.begin(), rest.end());
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(quiet(splitter), (Messages{{"~2~", "new"}}));
+}
+
 TEST(Splitter, CountAccumulatesUntilClear)
 {
     multicomm splitter;
