@@ -30,10 +30,12 @@ public:
     multicomm();
 
     // Adds one read and fills the slots with the next batch of complete messages;
-    // returns the count.
+    // returns the count. Slots are filled from count on: clear() after walking them.
     int parse(std::string_view read);
     // As parse, taking the end of the text received so far as the end of its last
-    // message. Called when no further read has come for a short while.
+    // message (a trailing partial marker is dropped). Called when no further read has
+    // come for a short while. The end stays final for the batches still pending, and
+    // text of a later read that does not begin with a marker is skipped.
     int flush();
     // True while complete messages wait for a further batch: after clear(), call
     // parse({}) again to fetch them.
