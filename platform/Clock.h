@@ -2,6 +2,7 @@
 // that long waits (60 s time-outs, heartbeats) run at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -26,8 +27,17 @@ Clock& clock();
 // Install a clock (nullptr restores the real one). Not thread-safe against
 // concurrent use: tests install it before the code under test runs.
 void setClock(Clock* replacement);
+// True while the real clock is installed.
+bool usingRealClock();
 
 // Fake clock for tests: time stands still until sleep() or advance() moves it.
+//
+// Timed waits (AutoResetEvent::wait, Thread::join, timedWait) under a fake clock wait in
+// short real slices and end when the fake time has moved past their deadline, so a
+// 60-second time-out takes no real time once something advances the clock (a sleep on
+// any thread, or advance() from the test). With setWaitsAdvance(true) a timed wait that
+// sees no signal within one real slice moves the clock to its own deadline itself, as
+// a sleep would; that suits code whose idle loops should race through fake time.
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(SystemTime start = {}, uint32_t startTick = 0);
@@ -38,10 +48,20 @@ public:
     void advance(uint64_t milliseconds);
     void set(SystemTime now);
 
+    void setWaitsAdvance(bool on) { m_waitsAdvance.store(on); }
+    bool waitsAdvance() const { return m_waitsAdvance.load(); }
+
 private:
-    uint64_t m_tick;
-    int64_t m_epochMs;  // UTC milliseconds since 1970
+    // Atomic: the code under test reads and sleeps on its own threads while the test
+    // advances the clock.
+    std::atomic<uint64_t> m_tick;
+    std::atomic<int64_t> m_epochMs;  // UTC milliseconds since 1970
+    std::atomic<bool> m_waitsAdvance{false};
 };
+
+// Conversions between SystemTime and UTC milliseconds since 1970 (proleptic Gregorian).
+SystemTime systemTimeFromEpochMs(int64_t epochMs);
+int64_t epochMsFromSystemTime(const SystemTime& time);
 
 // Shorthands over clock().
 inline uint32_t GetTickCount() { return clock().tickCount(); }

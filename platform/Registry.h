@@ -1,10 +1,23 @@
 // File-backed stand-in for the Windows registry, shared by every program and library
 // of the suite. Key paths and value names compare case-insensitively; the store file
 // is rewritten atomically (temporary file, then rename) on every change.
+//
+// Several processes may use one store: every read first reloads the file when it changed
+// on disk, and every change reloads, modifies and saves under an advisory lock on the
+// file "<store>.lock", so changes of different processes do not undo each other.
+// The file is text, one "[key path]" line per key followed by its values:
+//   "name"="text"        string; bytes outside printable ASCII, '"' and '\' escaped
+//                        as \xHH, \n, \r, \t, \" and \\ (a doubled backslash)
+//   "name"=dword:0000001f
+//   "name"=hex:01,ff     binary
+//   "name"=hex(7):..     any other type, or a DWORD that is not 4 bytes long
+//   @=...                the key's default (unnamed) value
+// Key names escape bytes outside printable ASCII and '%', '[' and ']' as %HH.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,7 +28,9 @@ namespace platform {
 
 // Key paths are written as on Windows, root first:
 //   "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orrenbrook\\Vexmoor\\DLL"
-// The short root names HKLM, HKCU, HKCR and HKU are accepted as well.
+// The short root names HKLM, HKCU, HKCR, HKU and HKCC are accepted as well. Empty
+// components (a leading or doubled "\\") are skipped. A path whose first component is
+// no root name names no key: reads find nothing and changes fail.
 enum class RegistryType : uint32_t { String = 1, Binary = 3, Dword = 4 };
 
 struct RegistryValue {
@@ -31,6 +46,9 @@ public:
     static std::filesystem::path defaultPath();
 
     explicit Registry(std::filesystem::path file);
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
 
     const std::filesystem::path& path() const { return m_file; }
 
@@ -54,8 +72,12 @@ public:
 
 private:
     struct Impl;
+    template <class Change>
+    bool modify(std::string_view key, Change change);
+
     std::filesystem::path m_file;
     mutable std::recursive_mutex m_lock;
+    std::unique_ptr<Impl> m_impl;
 };
 
 }  // namespace platform
