@@ -149,8 +149,10 @@ TEST_F(ThreadListTest, UnnamedThreadIsWaitedForSilently)
 TEST_F(ThreadListTest, EndedThreadsKeepTheirRecords)
 {
     ASSERT_NE(BeginNamedThread(slowProc, &work, "first"), 0u);
-    while (work.done.load() == 0)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (work.done.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
+    ASSERT_EQ(work.done.load(), 1);
     // Starting another one reaps the ended thread but keeps its record.
     ASSERT_NE(BeginNamedThread(slowProc, &work, "second"), 0u);
     EXPECT_EQ(ThreadListCount(), 2);
