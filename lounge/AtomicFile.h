@@ -26,9 +26,10 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // ending still counts. At most `maxLines` lines are returned; the rest is ignored.
 std::vector<std::string> splitTextLines(std::string_view text, std::size_t maxLines);
 
-// Reads a whole file of at most `maxBytes` bytes. Returns false when it cannot be
-// opened or is larger (a hostile size is refused rather than read).
-bool readSmallFile(const std::filesystem::path& file, std::string& bytes,
-                   std::size_t maxBytes = 1u << 20);
+// Reads the first `maxBytes` bytes of a file (all of a shorter one): the lounge's text
+// files are small and only their first lines count, so a hostile size costs nothing.
+// Returns false when the file cannot be opened or read.
+bool readFileHead(const std::filesystem::path& file, std::string& bytes,
+                  std::size_t maxBytes = 1u << 20);
 
 }  // namespace lounge

@@ -83,7 +83,10 @@ signals:
 private:
     void onReplyFinished();
 
+    void abandonReply();
+
     QNetworkAccessManager* m_network = nullptr;
+    QTimer* m_timer = nullptr;  // bounds the whole load, not just a quiet spell
     QPointer<QNetworkReply> m_reply;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     bool m_loaded = false;

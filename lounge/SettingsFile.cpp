@@ -1,0 +1,121 @@
+#include "lounge/SettingsFile.h"
+
+#include <exception>
+#include <system_error>
+
+#include "lounge/AtomicFile.h"
+#include "lounge/TextCodecs.h"
+#include "platform/WindowsPath.h"
+
+namespace lounge {
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string& emptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+std::string orDefault(const std::string& value, const char* fallback) {
+    return value.empty() ? std::string(fallback) : value;
+}
+
+}  // namespace
+
+fs::path SettingsFile::pathFor(std::string_view installFolder) {
+    std::string name(installFolder);
+    name += kFileName;
+    return platform::mapPath(name);
+}
+
+SettingsFile::ReadResult SettingsFile::read(const fs::path& file) {
+    m_values = {};
+    m_coded = {};
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return ec ? ReadResult::Unreadable : ReadResult::Missing;
+    std::string bytes;
+    if (!readFileHead(file, bytes))
+        return ReadResult::Unreadable;
+    const auto lines = splitTextLines(bytes, kLineCount);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        m_coded[i] = lines[i];
+        m_values[i] = passdec2(lines[i]);
+    }
+    return ReadResult::Read;
+}
+
+bool SettingsFile::write(const fs::path& file, std::string* error) {
+    std::array<std::string, kLineCount> coded;
+    std::string text;
+    for (int i = 0; i < kLineCount; ++i) {
+        try {
+            coded[i] = passenc(m_values[i]);
+        } catch (const std::exception&) {
+            // The value itself may be a password: name the line only.
+            if (error)
+                *error = "settings line " + std::to_string(i) + " is too long to be stored";
+            return false;
+        }
+        text += coded[i];
+        text += "\r\n";
+    }
+    if (!writeFileAtomically(file, text, FileAccess::OwnerOnly, error))
+        return false;
+    m_coded = std::move(coded);
+    return true;
+}
+
+const std::string& SettingsFile::value(int line) const {
+    if (line < 0 || line >= kLineCount)
+        return emptyText();
+    return m_values[static_cast<std::size_t>(line)];
+}
+
+void SettingsFile::setValue(int line, std::string text) {
+    if (line < 0 || line >= kLineCount)
+        return;
+    m_values[static_cast<std::size_t>(line)] = std::move(text);
+}
+
+void SettingsFile::applyColourDefaults() {
+    setValue(SettingsLine::PanelColour, panelColour());
+    setValue(SettingsLine::LabelColour, labelColour());
+    setValue(SettingsLine::ButtonColour, buttonColour());
+}
+
+void SettingsFile::applyLanguageDefault() {
+    setValue(SettingsLine::Language, language());
+}
+
+std::string SettingsFile::panelColour() const {
+    return orDefault(value(SettingsLine::PanelColour), kDefaultPanelColour);
+}
+
+std::string SettingsFile::labelColour() const {
+    return orDefault(value(SettingsLine::LabelColour), kDefaultLabelColour);
+}
+
+std::string SettingsFile::buttonColour() const {
+    return orDefault(value(SettingsLine::ButtonColour), kDefaultButtonColour);
+}
+
+std::string SettingsFile::language() const {
+    return orDefault(value(SettingsLine::Language), kDefaultLanguage);
+}
+
+std::string SettingsFile::serverListMode() const {
+    return orDefault(value(SettingsLine::ServerListMode), kServerModeAutomatic);
+}
+
+std::optional<bool> SettingsFile::sounds() const {
+    const std::string& v = value(SettingsLine::Sounds);
+    if (v == "yes")
+        return true;
+    if (v == "no")
+        return false;
+    return std::nullopt;
+}
+
+}  // namespace lounge
