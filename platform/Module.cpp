@@ -30,7 +30,10 @@ std::string moduleStem(std::string_view name) {
         s.resize(s.size() - 4);
     } else {
         for (auto pos = s.find(".so"); pos != std::string::npos; pos = s.find(".so", pos + 1)) {
-            if (pos + 3 == s.size() || s[pos + 3] == '.') {
+            std::string_view tail = std::string_view(s).substr(pos + 3);
+            if (tail.empty() ||
+                (tail.size() > 1 && tail.find_first_not_of(".0123456789") == std::string_view::npos &&
+                 tail.front() == '.')) {
                 s.resize(pos);
                 break;
             }
