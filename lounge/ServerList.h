@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 
@@ -20,7 +21,6 @@
 #include "lounge/ServerTable.h"
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace lounge {

@@ -14,6 +14,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ struct ServerSlot {
     std::string source;  // "A" from the web script, "U" entered or read from a file
     friend bool operator==(const ServerSlot&, const ServerSlot&) = default;
 };
+
+// For test and diagnostic output: "name|host|port|source".
+inline std::ostream& operator<<(std::ostream& out, const ServerSlot& slot) {
+    return out << slot.name << '|' << slot.host << '|' << slot.port << '|' << slot.source;
+}
 
 inline constexpr const char* kServerSourceWeb = "A";
 inline constexpr const char* kServerSourceUser = "U";
