@@ -28,7 +28,8 @@ inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 enum class WaitResult { Signalled, TimedOut };
 
 // Auto-reset event: set() releases exactly one waiter (or the next one to wait);
-// waiting consumes the signal. Waits use the replaceable clock's time base.
+// waiting consumes the signal. Waits use the replaceable clock's time base (see
+// FakeClock in Clock.h for how a fake clock ends them).
 class AutoResetEvent {
 public:
     void set();
@@ -43,6 +44,9 @@ private:
 
 // Named auto-reset events: one object per name within the process (names compare
 // exactly, as Windows kernel object names do). The object lives while anyone holds it.
+// Other processes that open the same name get their own object: the events only pace
+// the threads of one process, and two programs using the same libraries should not
+// wake each other's threads. An empty name gives a fresh, unshared event.
 std::shared_ptr<AutoResetEvent> openNamedEvent(const std::string& name);
 
 }  // namespace platform
