@@ -1,0 +1,187 @@
+// The export names that the binder looks up, one list per kind of library, in the order
+// in which they are bound. Each entry is X(export name, result shape); the result shape
+// picks which stub stands in for the export while it is missing or unloaded (see
+// ReturnShape in DLLBinder.h). These lists are the only place the names are written.
+#pragma once
+
+#define VRXBINDER_VRXDLL_FUNCTIONS(X) \
+    X(VRXDLL_CheckVersionString, Flag) \
+    X(VRXConnectToServer, Status) \
+    X(VRXInitIdleCallback, Status) \
+    X(VRXAddCommChannel, Status) \
+    X(VRXAddCommChannelAtSlot, Status) \
+    X(VRXRequestSlotPosition, Status) \
+    X(VRXFreeSlotPosition, Status) \
+    X(VRXSetChannelClosed, Status) \
+    X(VRXGetSlotList, Status) \
+    X(VRXQueryCommChannel, Status) \
+    X(VRXCloseCommChannel, Status) \
+    X(VRXLogOffServer, Status) \
+    X(VRXGetUserList, Status) \
+    X(VRXStartGame, Status) \
+    X(VRXGetMyUserData, Status) \
+    X(VRXSetMyUserData, Status) \
+    X(VRXGetUserData, Status) \
+    X(VRXSendMessage, Status) \
+    X(VRXSendLoggedMessage, Status) \
+    X(VRXSendCommand, Status) \
+    X(VRXGetUserCount, Status) \
+    X(VRXGetCommChannelCount, Status) \
+    X(VRXGetLastCommError, Status) \
+    X(VRXInitializeCommProfile, Status) \
+    X(VRXGetCommProfile, Status) \
+    X(VRXStartGameServer, Status) \
+    X(VRXGetUsersOnServer, Status) \
+    X(VRXGetRIFFList, Status) \
+    X(VRXGetServerInfo, Status) \
+    X(VRXGetReadyList, Status) \
+    X(VRXSetCommChannelFlags, Status) \
+    X(VRXSetServerFlags, Status) \
+    X(VRXReadGameMessage, Status) \
+    X(VRXGetServerList, Status) \
+    X(VRXSetHeartbeatTimeout, Status) \
+    X(VRXGetHeartbeatTimeout, Status) \
+    X(VRXSetCommChannelData, Status) \
+    X(VRXGetCommChannelData, Status) \
+    X(VRXSendFileToPlugIn, Status) \
+    X(VRXBootUserFromChannel, Status) \
+    X(VRXLocatePlayer, Status) \
+    X(VRXTerminateGameServer, Status) \
+    X(VRXGetGameServersList, Status) \
+    X(VRXStartGameServerOnHost, Status) \
+    X(VRXSetTimeoutRate, Status)
+
+#define VRXBINDER_LOGINCLIENT_FUNCTIONS(X) \
+    X(VRXUserLogin, Status) \
+    X(VRXLogOutUser, Status) \
+    X(VRXLogOutGameUser, Status) \
+    X(VRXCreateObAccount, Status) \
+    X(VRXUpdateObAccount, Status) \
+    X(VRXGetFirstGamePersona, Status) \
+    X(VRXGetNextGamePersona, Status) \
+    X(VRXSelectGamePersona, Status) \
+    X(VRXCreateGamePersona, Status) \
+    X(VRXUpdateGamePersona, Status) \
+    X(VRXDeleteGamePersona, Status) \
+    X(VRXGetPersonaInfo, Status) \
+    X(VRXGetPersonaInfoByName, Status) \
+    X(VRXUpdateGameBlob, Status) \
+    X(VRXGetFirstBuddy, Status) \
+    X(VRXGetNextBuddy, Status) \
+    X(VRXAddToBuddyList, Status) \
+    X(VRXAddToBuddyListByName, Status) \
+    X(VRXRemoveFromBuddyList, Status) \
+    X(VRXClearBuddyList, Status) \
+    X(VRXGetBuddyInfo, Status) \
+    X(VRXGetBuddyInfoByName, Status) \
+    X(VRXGetGameVersion, Status) \
+    X(VRXGetNextServer, Status) \
+    X(VRXGetFirstServerData, Status) \
+    X(VRXGetNextServerData, Status) \
+    X(VRXGetGenericHighScoreData, Status) \
+    X(VRXPutGenericHighScoreData, Status) \
+    X(VRXGetPlayerRank, Status) \
+    X(VRXGetGenericFieldRanking, Status) \
+    X(VRXGetFirstTopPlayer, Status) \
+    X(VRXGetNextTopPlayer, Status) \
+    X(VRXGetFirstLeaderBoard, Status) \
+    X(VRXGetNextLeaderBoard, Status) \
+    X(VRXFileBugReport, Status) \
+    X(VRXDeleteGenericHighScoreData, Status) \
+    X(VRXLOGINCLIENTDLL_CheckVersionString, Flag) \
+    X(VRXGetMail, Status) \
+    X(VRXSendMail, Status) \
+    X(VRXGetFirstMail, Status) \
+    X(VRXGetNextMail, Status) \
+    X(VRXDeleteMail, Status)
+
+#define VRXBINDER_ANALYZEAPI_FUNCTIONS(X) \
+    X(AnalyzeInit, Status) \
+    X(AnalyzeClose, Status) \
+    X(AnalyzeSetInternals, Status) \
+    X(AnalyzeSetProtocol, Status) \
+    X(AnalyzeProtocolInit, Status) \
+    X(AnalyzeProtocolClose, Status) \
+    X(AnalyzeProtocolPing, Status) \
+    X(AnalyzeLatency, Status) \
+    X(AnalyzeThroughput, Status) \
+    X(AnalyzeHops, Status)
+
+#define VRXBINDER_VRXCLIENTDLL_FUNCTIONS(X) \
+    X(SetVerboseMode, Void) \
+    X(SetLobbyMode, Status) \
+    X(GetLastVRXError, Status) \
+    X(GetErrorString, Status) \
+    X(ConnectToLobbyServer, Status) \
+    X(DisconnectFromLobbyServer, Status) \
+    X(ChangeUserInformation, Status) \
+    X(GetLobbyUserInformation, Status) \
+    X(SetLobbyUserInformation, Status) \
+    X(RequestPingUpdate, Status) \
+    X(FindLobbyCommID, Status) \
+    X(ConnectToRoomServer, Status) \
+    X(SetRoomServerSleep, Status) \
+    X(SetRoomClosed, Status) \
+    X(SetLobbyServerSleep, Status) \
+    X(DisconnectFromRoomServer, Status) \
+    X(ChangeToRoom, Status) \
+    X(ChangeToRoomAtSlot, Status) \
+    X(ConnectToRoomLobby, Status) \
+    X(ChangeToCreatedRoom, Status) \
+    X(ChangeToCreatedRoomAtSlot, Status) \
+    X(ChangeRoomInformation, Status) \
+    X(BootUserFromRoom, Status) \
+    X(LeaveRoom, Status) \
+    X(SendChatToRoom, Status) \
+    X(SendChatToUserInRoom, Status) \
+    X(SendChatToUsersInRoom, Status) \
+    X(SendChatToLobby, Status) \
+    X(SendChatToBuddy, Status) \
+    X(SendLoggedChatToRoom, Status) \
+    X(SendLoggedChatToUserInRoom, Status) \
+    X(SendLoggedChatToUsersInRoom, Status) \
+    X(SendLoggedChatToLobby, Status) \
+    X(SendLoggedChatToBuddy, Status) \
+    X(RoomReadyPlayer, Status) \
+    X(StartGameServer, Status) \
+    X(GetGameServerInfo, Status) \
+    X(RegisterChatCallbacks, Status) \
+    X(RegisterListCallbacks, Status) \
+    X(RegisterStatusCallbacks, Status) \
+    X(RegisterFindCallbacks, Status) \
+    X(GetCurrentRoomName, Pointer) \
+    X(GetLobbyUserCount, Status) \
+    X(GetRoomServerUserCount, Status) \
+    X(GetRoomUserCount, Status) \
+    X(GetFirstLobby, Status) \
+    X(StartSinglePlayerGame, Status) \
+    X(KickUserOutOfSystem, Status) \
+    X(KickUserOutOfRoom, Status) \
+    X(SendSystemMessageToRoom, Status) \
+    X(SendChatToAllUsersLoggedIn, Status) \
+    X(SendLoggedChatToAllUsersLoggedIn, Status) \
+    X(ExitCommunicate, Status) \
+    X(InitCommunicate, Status) \
+    X(VRXClientDLL_CheckVersionString, Flag) \
+    X(GetRoomListFromPartialName, Status) \
+    X(GetLobbyListFromPartialName, Status) \
+    X(GetUserListFromPartialName, Status) \
+    X(UpdateLobbyList, Status) \
+    X(UpdateRoomList, Status) \
+    X(UpdateRoomUserList, Status) \
+    X(GetRoomUpdate, Status) \
+    X(SetAnalyzeConnectionRange, Status) \
+    X(UpdateRoomSlotList, Status) \
+    X(RoomRequestSlot, Status) \
+    X(RoomFreeSlot, Status)
+
+#define VRXBINDER_VRXPUSH_FUNCTIONS(X) \
+    X(VRXPush_EnQPatch, Flag) \
+    X(VRXPush_EnQSystemPatch, Flag) \
+    X(VRXPush_DeQPatch, Void) \
+    X(VRXPush_StartUpdates, Flag) \
+    X(VRXPush_GetStatus, Status) \
+    X(VRXPush_GetUpdateStatus, Status) \
+    X(VRXPush_GetPath_Pelloran, Pointer) \
+    X(VRXPush_Cancel, Flag) \
+    X(VRXPush_Abort, Flag)

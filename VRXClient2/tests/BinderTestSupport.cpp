@@ -1,0 +1,98 @@
+#include "BinderTestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/Debug.h"
+
+namespace bindertest {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path makeTempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "binder-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// The registry store of every test in this program lives in a temporary folder, set
+// before main so that nothing can reach the user's own store first.
+struct RegistryStore {
+    fs::path folder = makeTempFolder();
+    RegistryStore() { setenv("PLATFORM_REGISTRY", (folder / "registry.reg").c_str(), 1); }
+    ~RegistryStore() {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+} g_registryStore;
+
+}  // namespace
+
+TempFolder::TempFolder() : m_path(makeTempFolder()) {}
+
+TempFolder::~TempFolder() {
+    std::error_code error;
+    fs::remove_all(m_path, error);
+}
+
+DebugCapture::DebugCapture() {
+    platform::setDebugOutputHook([this](std::string_view text) {
+        std::lock_guard guard(m_lock);
+        m_texts.emplace_back(text);
+    });
+}
+
+DebugCapture::~DebugCapture() { platform::setDebugOutputHook(nullptr); }
+
+std::vector<std::string> DebugCapture::texts() const {
+    std::lock_guard guard(m_lock);
+    return m_texts;
+}
+
+std::string DebugCapture::joined() const {
+    std::string all;
+    for (const std::string& text : texts()) all += text;
+    return all;
+}
+
+void DebugCapture::clear() {
+    std::lock_guard guard(m_lock);
+    m_texts.clear();
+}
+
+fs::path canonicalOf(const fs::path& file) {
+    std::error_code error;
+    fs::path canonical = fs::canonical(file, error);
+    return error ? file : canonical;
+}
+
+bool isMapped(const fs::path& file) {
+    const std::string wanted = canonicalOf(file).string();
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.size() >= wanted.size() &&
+            line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+    if (const char* previous = std::getenv(name)) {
+        m_had = true;
+        m_previous = previous;
+    }
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (m_had)
+        setenv(m_name.c_str(), m_previous.c_str(), 1);
+    else
+        unsetenv(m_name.c_str());
+}
+
+}  // namespace bindertest
