@@ -1,0 +1,30 @@
+// Skin colours on the lounge windows: panels (QFrame named "Panel..."), the labels on
+// them, the fancy buttons and the LED lamps' borders. Windows are walked by their
+// children, so a window gets the skin by naming its panels "Panel1", "Panel2", ...
+#pragma once
+
+#include "lounge/TextCodecs.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+class QWidget;
+
+namespace lounge {
+
+QColor toQColor(Rgb colour);
+Rgb fromQColor(const QColor& colour);
+
+// A skin panel: a frame that fills itself with the panel colour.
+QFrame* makePanel(QWidget* parent, const QString& objectName);
+
+void paintPanels(QWidget* window, const QColor& colour);   // panels and lamp borders
+void paintLabels(QWidget* window, const QColor& colour);   // labels on panels
+void paintButtons(QWidget* window, const QColor& colour);  // fancy buttons
+
+// The background of an edit box (the Options colour boxes show a colour this way).
+void setBoxColour(QWidget* box, const QColor& colour);
+QColor boxColour(const QWidget* box);
+
+}  // namespace lounge

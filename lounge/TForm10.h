@@ -1,0 +1,19 @@
+// Hidden holder of the race status routines; never shown.
+#pragma once
+
+#include <QDialog>
+
+namespace lounge {
+
+class LoungeWindows;
+
+class TForm10 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm10(LoungeWindows& windows);
+
+protected:
+    LoungeWindows& m_windows;
+};
+
+}  // namespace lounge
