@@ -402,4 +402,17 @@ TEST_F(BinderTest, KindsOutsideTheRangeAreRefused) {
     }
 }
 
+// Decorated stdcall names are exported with '@' replaced by '_'; the loader asks for them
+// in that form.
+TEST(LibraryLoaderModules, DecoratedNamesAreFoundInTheirExportedForm) {
+    platform::ModuleHandle module = platform::LoadLibrary(BINDER_MODULE_LACKING);
+    ASSERT_NE(module, nullptr);
+    platform::FarProc decorated = platform::GetProcAddress(module, "_QUARVE_setstate@8");
+    ASSERT_NE(decorated, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char* (*)()>(decorated)(), "_QUARVE_setstate_8");
+    EXPECT_EQ(platform::GetProcAddress(module, "_QUARVE_setstate@12"), nullptr);
+    EXPECT_TRUE(platform::FreeLibrary(module));
+    EXPECT_FALSE(isMapped(BINDER_MODULE_LACKING));
+}
+
 }  // namespace
