@@ -32,7 +32,8 @@ struct LoungeSettings;
 std::string urlEncode(std::string_view value);
 
 // webBase + "server1.php" + "?callername=" + callerName + "&callerpass=" +
-// passenc(callerName), the two query values percent-encoded.
+// passenc(callerName), the two query values percent-encoded. Throws CodecError (from
+// passenc) for a caller name longer than the digit codec carries.
 std::string serverListAddress(std::string_view webBase, std::string_view callerName);
 std::string serverListAddress(const LoungeSettings& settings);
 
