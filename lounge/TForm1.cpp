@@ -151,7 +151,10 @@ void TForm1::buildControls()
                                 QStringLiteral("Ping")});
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    ListView1->setColumnWidth(0, 36);
+    const int widths[] = {30, 70, 0, 48, 56, 40, 36};
+    for (int column = 0; column < 7; ++column)
+        if (widths[column] > 0)
+            ListView1->setColumnWidth(column, widths[column]);
     raceColumn->addWidget(ListView1, 1);
     Edit6 = edit(QStringLiteral("Edit6"), races);
     Edit6->setReadOnly(true);
@@ -280,6 +283,14 @@ void TForm1::buildControls()
     connect(DsFancyButton20, &QPushButton::clicked, this, [this] { DsFancyButton20Click(); });
 
     WebBrowser1->lower();
+}
+
+TForm1::~TForm1()
+{
+    // The handler refers to this window; events after it is gone are only counted.
+    if (m_startedUp)
+        if (auto* app = platform::LoungeApplication::instance())
+            app->setExceptionHandler(nullptr);
 }
 
 platform::Registry& TForm1::registry() const

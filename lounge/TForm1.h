@@ -35,6 +35,7 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(LoungeWindows& windows);
+    ~TForm1() override;
 
     MainState state;
 

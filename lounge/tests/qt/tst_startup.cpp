@@ -1,0 +1,283 @@
+// Start-up sequence of the main window: install folder, settings file, game folders,
+// server list, and the guard around each step.
+#include "LoungeFixture.h"
+
+#include "lounge/SkinPage.h"
+#include "lounge/TextCodecs.h"
+
+#include <QComboBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace lounge;
+using lounge::testing::Lounge;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers one HTTP request with a fixed body, as the lounge's web script would.
+class WebScriptPeer : public QObject {
+public:
+    explicit WebScriptPeer(QByteArray body) : m_body(std::move(body))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_request += socket->readAll();
+                    if (!m_request.contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                  QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + "/"; }
+    const QByteArray& request() const { return m_request; }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_body;
+    QByteArray m_request;
+};
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void createsTheWindowsInOrder();
+    void installKeyPutsSettingsInInstallFolder();
+    void withoutInstallKeySettingsStayInCurrentFolder();
+    void emptySettingsFileIsFilledFromRegistryAndKept();
+    void game2FolderGivenStillLooksUpGame1();
+    void missingAppPathsLeaveLinesEmpty();
+    void gameFolderUnderWineIsFoundCaseInsensitively();
+    void failingStepIsReportedAndTheRestRuns();
+    void serverListFromWebScript();
+    void serverListFromManualFile();
+    void startsOnFirstShow();
+
+private:
+    QTemporaryDir m_process;
+};
+
+void StartupTest::initTestCase()
+{
+    QVERIFY(m_process.isValid());
+    lounge::testing::keepProcessInTemp(m_process);
+}
+
+void StartupTest::createsTheWindowsInOrder()
+{
+    Lounge lounge;
+    LoungeWindows& windows = lounge.create();
+    const QStringList expected{"TForm1",  "TForm2",  "TForm4",  "TForm5",  "TForm7",  "TForm8",  "TForm6",
+                               "TForm10", "TForm11", "TForm12", "TForm13", "TForm15", "TForm16", "TForm17",
+                               "TForm18", "TForm19", "TForm20", "TForm21", "TForm3",  "TForm9"};
+    QStringList classes;
+    for (QWidget* window : windows.all()) {
+        classes << QString::fromLatin1(window->metaObject()->className()).section("::", -1);
+        QVERIFY(!window->isVisible());
+    }
+    QCOMPARE(classes, expected);
+    QCOMPARE(windows.Form1->windowTitle(), QStringLiteral("Raceden - v3.16"));
+    QCOMPARE(windows.all()[13]->windowTitle(), QStringLiteral("Options"));
+    QCOMPARE(windows.all()[16]->windowTitle(), QStringLiteral("Credits"));
+    QCOMPARE(windows.all()[19]->windowTitle(), QStringLiteral("Reset Server"));
+}
+
+void StartupTest::installKeyPutsSettingsInInstallFolder()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    lounge.registry.setString(kWindowsNtKey, kSystemRootValue, "C:\\WINDOWS");
+    TForm1& form1 = *lounge.startUp().Form1;
+
+    QCOMPARE(form1.state.installFolder, lounge.installFolder());
+    QCOMPARE(form1.state.hostsPath, std::string("C:\\WINDOWS\\system32\\drivers\\etc\\hosts"));
+    QVERIFY(fs::is_regular_file(lounge.installDir / SettingsFile::kFileName));
+    QCOMPARE(Lounge::readSettings(lounge.installDir).value(SettingsLine::PanelColour), std::string("B0B0B0"));
+    QCOMPARE(form1.state.gamePid, 0);
+    QVERIFY(!form1.state.scanOk);
+    QVERIFY(form1.state.splitter != nullptr);
+    QCOMPARE(lounge.chatLines().front(), std::string(kContactingServerLine));
+    QCOMPARE(form1.state.exceptionCount, 0);
+    // Logged out: Login waits for the server list, Logout and Whisper are off.
+    QVERIFY(!form1.DsFancyButton6->isEnabled());
+    QVERIFY(!form1.DsFancyButton14->isEnabled());
+}
+
+void StartupTest::withoutInstallKeySettingsStayInCurrentFolder()
+{
+    Lounge lounge;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QString::fromStdString(lounge.installDir.string())));
+    TForm1& form1 = *lounge.startUp().Form1;
+    QDir::setCurrent(before);
+
+    QCOMPARE(form1.state.installFolder, std::string());
+    QVERIFY(fs::is_regular_file(lounge.installDir / SettingsFile::kFileName));
+    QCOMPARE(form1.state.startFolder, platform::toWindowsSeparators(lounge.installDir.string()));
+}
+
+void StartupTest::emptySettingsFileIsFilledFromRegistryAndKept()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    lounge.registry.setString(kGame2AppPathKey, kAppPathValue, "C:\\Games\\Apex");
+    lounge.registry.setString(kGame1AppPathKey, kAppPathValue, "C:\\Games\\Ostre\\");
+    std::ofstream(lounge.installDir / SettingsFile::kFileName).close();  // empty file
+
+    TForm1& first = *lounge.startUp().Form1;
+    QCOMPARE(first.state.game2Folder, std::string("C:\\Games\\Apex\\"));
+    QCOMPARE(first.state.game1Folder, std::string("C:\\Games\\Ostre\\"));
+    SettingsFile written = Lounge::readSettings(lounge.installDir);
+    QCOMPARE(written.value(SettingsLine::Game2Folder), std::string("C:\\Games\\Apex\\"));
+    QCOMPARE(written.value(SettingsLine::Game1Folder), std::string("C:\\Games\\Ostre\\"));
+
+    // The next start reads the folders from the file, whatever the registry says now.
+    lounge.registry.setString(kGame2AppPathKey, kAppPathValue, "D:\\Moved");
+    TForm1& second = *lounge.startUp().Form1;
+    QCOMPARE(second.state.game2Folder, std::string("C:\\Games\\Apex\\"));
+}
+
+void StartupTest::game2FolderGivenStillLooksUpGame1()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    lounge.registry.setString(kGame2AppPathKey, kAppPathValue, "C:\\Registry\\Apex");
+    lounge.registry.setString(kGame1AppPathKey, kAppPathValue, "C:\\Registry\\Ostre");
+    Lounge::writeSettings(lounge.installDir, {{SettingsLine::Game2Folder, "C:\\Mine\\Apex\\"}});
+
+    TForm1& form1 = *lounge.startUp().Form1;
+    QCOMPARE(form1.state.game2Folder, std::string("C:\\Mine\\Apex\\"));
+    QCOMPARE(form1.state.game1Folder, std::string("C:\\Registry\\Ostre\\"));
+    QCOMPARE(Lounge::readSettings(lounge.installDir).value(SettingsLine::Game1Folder),
+             std::string("C:\\Registry\\Ostre\\"));
+}
+
+void StartupTest::missingAppPathsLeaveLinesEmpty()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    TForm1& form1 = *lounge.startUp().Form1;
+    QCOMPARE(form1.state.game2Folder, std::string());
+    QCOMPARE(form1.state.game1Folder, std::string());
+    SettingsFile written = Lounge::readSettings(lounge.installDir);
+    QCOMPARE(written.value(SettingsLine::Game2Folder), std::string());
+    QCOMPARE(written.value(SettingsLine::Game1Folder), std::string());
+
+    // Installed later: the next start finds it, since the empty line asks again.
+    lounge.registry.setString(kGame2AppPathKey, kAppPathValue, "C:\\Late\\Apex");
+    QCOMPARE(lounge.startUp().Form1->state.game2Folder, std::string("C:\\Late\\Apex\\"));
+}
+
+void StartupTest::gameFolderUnderWineIsFoundCaseInsensitively()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    // A game tree as a Windows installer under Wine left it, in its own spelling.
+    const fs::path drive = qEnvironmentVariable("PLATFORM_DRIVE_C").toStdString();
+    fs::create_directories(drive / "Program Files" / "OSTRE" / "VTR TZ Mixer");
+    std::ofstream(drive / "Program Files" / "OSTRE" / "VTR TZ Mixer" / "Mixer.EXE") << "MZ";
+    lounge.registry.setString(kGame1AppPathKey, kAppPathValue, "C:\\PROGRAM FILES\\ostre");
+    LoungeWindows& windows = lounge.startUp();
+    TForm1& form1 = *windows.Form1;
+
+    form1.ComboBox2->addItem(QStringLiteral("TZ - Home"));
+    form1.ComboBox2->setCurrentIndex(form1.ComboBox2->count() - 1);
+    form1.ComboBox2Change();
+    QCOMPARE(form1.state.gameFolder, std::string("C:\\PROGRAM FILES\\ostre\\"));
+    QVERIFY(form1.state.mixerPresent);
+
+    fs::remove_all(drive / "Program Files");
+    form1.ComboBox2Change();
+    QVERIFY(!form1.state.mixerPresent);
+}
+
+void StartupTest::failingStepIsReportedAndTheRestRuns()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    // The skin page cannot be written (a folder holds its name), so reading the
+    // settings stops with an error part-way.
+    Lounge::writeSettings(lounge.installDir, {{SettingsLine::BackgroundPicture, "C:\\pictures\\sky.bmp"},
+                                              {SettingsLine::ServerListMode, kServerModeManual}});
+    fs::create_directories(lounge.installDir / kSkinPageName / "blocked");
+    Lounge::writeServers(lounge.installDir / kManualServerFileName, {{"AX - Home", "10.0.0.1", "4000", "U"}});
+
+    TForm1& form1 = *lounge.startUp().Form1;
+    bool reported = false;
+    for (const std::string& line : lounge.chatLines())
+        reported = reported || line.rfind(kStartupFailedLine, 0) == 0;
+    QVERIFY2(reported, "no system line for the failed step");
+    // The later steps still ran: settings written back, folders watched, and the
+    // server list loads (from the web script: the failure came before the mode was read).
+    QVERIFY(fs::is_regular_file(lounge.installDir / SettingsFile::kFileName));
+    QVERIFY(form1.FolderMonitor1->active());
+    QTRY_VERIFY_WITH_TIMEOUT(form1.DsFancyButton1->isEnabled(), 10000);
+    QVERIFY(lounge.chatHas(kServersLoadedLine));
+}
+
+void StartupTest::serverListFromWebScript()
+{
+    WebScriptPeer peer("ok   AX - Home(127.0.0.1/4000)   TZ - Away(10.0.0.2/4001)");
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    lounge.registry.setString(LoungeSettings::kRegistryKey, LoungeSettings::kWebBase, peer.base());
+    TForm1& form1 = *lounge.startUp().Form1;
+    QVERIFY(!form1.DsFancyButton1->isEnabled());  // until the page has loaded
+
+    QTRY_VERIFY_WITH_TIMEOUT(form1.DsFancyButton1->isEnabled(), 10000);
+    QVERIFY(peer.request().startsWith("GET /server1.php?callername=quiver&callerpass="));
+    QCOMPARE(form1.ComboBox2->count(), 2);
+    QCOMPARE(form1.ComboBox2->currentText(), QStringLiteral("AX - Home"));
+    QCOMPARE(form1.state.servers.slot(1).host, std::string("10.0.0.2"));
+    QCOMPARE(form1.state.servers.slot(1).source, std::string("A"));
+    QCOMPARE(lounge.options().ComboBox2->count(), 2);
+    QVERIFY(lounge.chatHas(kServersLoadedLine));
+}
+
+void StartupTest::serverListFromManualFile()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    Lounge::writeSettings(lounge.installDir, {{SettingsLine::ServerListMode, kServerModeManual},
+                                              {SettingsLine::Game1UserName, "tzname"},
+                                              {SettingsLine::Game1Password, "tzpass"}});
+    Lounge::writeServers(lounge.installDir / kManualServerFileName,
+                         {{"TZ - One", "10.0.0.1", "4000", "U"}, {"AX - Two", "10.0.0.2", "4001", "U"}});
+    TForm1& form1 = *lounge.startUp().Form1;
+
+    // Files load at once: no waiting for a page.
+    QVERIFY(form1.DsFancyButton1->isEnabled());
+    QCOMPARE(form1.ComboBox2->count(), 2);
+    QCOMPARE(form1.state.gameSelector, std::string("TZ"));
+    QCOMPARE(form1.Edit5->text(), QStringLiteral("tzname"));
+    QCOMPARE(form1.Edit1->text(), QStringLiteral("tzpass"));
+    TForm17& options = lounge.options();
+    QCOMPARE(options.ComboBox3->currentText(), QStringLiteral("TZ"));
+    QCOMPARE(options.Edit8->text(), QStringLiteral("One"));
+    QCOMPARE(options.Edit9->text(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(options.Edit10->text(), QStringLiteral("4000"));
+}
+
+void StartupTest::startsOnFirstShow()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    TForm1& form1 = *lounge.create().Form1;
+    QVERIFY(!form1.startedUp());
+    form1.show();
+    QTRY_VERIFY_WITH_TIMEOUT(form1.startedUp(), 5000);
+    QVERIFY(lounge.chatHas(kContactingServerLine));
+    form1.hide();
+}
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
