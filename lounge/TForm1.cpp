@@ -113,7 +113,7 @@ void TForm1::buildControls()
     ComboBox2 = new QComboBox(login);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setMinimumWidth(170);
-    connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+    connect(ComboBox2, &QComboBox::activated, this, platform::guarded([this] { ComboBox2Change(); }));
     loginRow->addWidget(ComboBox2);
     loginRow->addWidget(panelLabel(QStringLiteral("Name"), login));
     Edit5 = edit(QStringLiteral("Edit5"), login);
@@ -272,15 +272,15 @@ void TForm1::buildControls()
     FolderMonitor2 = new platform::TFolderMonitor(this);
     FolderMonitor2->setObjectName(QStringLiteral("FolderMonitor2"));
 
-    connect(DsFancyButton4, &QPushButton::clicked, this, [this] { DsFancyButton4Click(); });
-    connect(DsFancyButton7, &QPushButton::clicked, this, [this] { DsFancyButton7Click(); });
-    connect(DsFancyButton8, &QPushButton::clicked, this, [this] { DsFancyButton8Click(); });
-    connect(DsFancyButton10, &QPushButton::clicked, this, [this] { DsFancyButton10Click(); });
-    connect(DsFancyButton11, &QPushButton::clicked, this, [this] { DsFancyButton11Click(); });
-    connect(DsFancyButton16, &QPushButton::clicked, this, [this] { DsFancyButton16Click(); });
-    connect(DsFancyButton17, &QPushButton::clicked, this, [this] { DsFancyButton17Click(); });
-    connect(DsFancyButton18, &QPushButton::clicked, this, [this] { DsFancyButton18Click(); });
-    connect(DsFancyButton20, &QPushButton::clicked, this, [this] { DsFancyButton20Click(); });
+    connect(DsFancyButton4, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton4Click(); }));
+    connect(DsFancyButton7, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton7Click(); }));
+    connect(DsFancyButton8, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton8Click(); }));
+    connect(DsFancyButton10, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton10Click(); }));
+    connect(DsFancyButton11, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton11Click(); }));
+    connect(DsFancyButton16, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton16Click(); }));
+    connect(DsFancyButton17, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton17Click(); }));
+    connect(DsFancyButton18, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton18Click(); }));
+    connect(DsFancyButton20, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton20Click(); }));
 
     WebBrowser1->lower();
 }

@@ -8,6 +8,7 @@
 #include "lounge/TForm1.h"
 #include "lounge/TextCodecs.h"
 #include "platform/Module.h"
+#include "platform/qt/Application.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/DsFancyButton.h"
 #include "platform/qt/MessageBoxes.h"
@@ -72,7 +73,7 @@ TForm17::TForm17(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Opti
     buildControls();
     m_fetcher = new ServerListFetcher(this);
     m_fetcher->setObjectName(QStringLiteral("WebBrowser2"));
-    connect(m_fetcher, &ServerListFetcher::finished, this, [this] { WebBrowser2NavigateComplete2(); });
+    connect(m_fetcher, &ServerListFetcher::finished, this, platform::guarded([this] { WebBrowser2NavigateComplete2(); }));
     startProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
         return QProcess::startDetached(program, arguments, folder);
     };
@@ -246,7 +247,7 @@ void TForm17::buildControls()
         flag->setText(QString::fromLatin1(flags[i].second));
         flag->setToolButtonStyle(Qt::ToolButtonTextOnly);
         flag->setAutoRaise(true);
-        connect(flag, &QToolButton::clicked, this, handlers[i]);
+        connect(flag, &QToolButton::clicked, this, platform::guarded([this, handler = handlers[i]] { (this->*handler)(); }));
         languageGrid->addWidget(flag, 1 + i / 4, i % 4);
     }
     Edit19 = edit("Edit19", languages);
@@ -267,23 +268,23 @@ void TForm17::buildControls()
     right->addWidget(save);
     right->addStretch(1);
 
-    connect(DsFancyButton1, &QPushButton::clicked, this, &TForm17::DsFancyButton1Click);
-    connect(DsFancyButton2, &QPushButton::clicked, this, &TForm17::DsFancyButton2Click);
-    connect(DsFancyButton3, &QPushButton::clicked, this, &TForm17::DsFancyButton3Click);
-    connect(DsFancyButton4, &QPushButton::clicked, this, &TForm17::DsFancyButton4Click);
-    connect(DsFancyButton5, &QPushButton::clicked, this, &TForm17::DsFancyButton5Click);
-    connect(DsFancyButton6, &QPushButton::clicked, this, &TForm17::DsFancyButton6Click);
-    connect(DsFancyButton7, &QPushButton::clicked, this, &TForm17::DsFancyButton7Click);
-    connect(DsFancyButton8, &QPushButton::clicked, this, &TForm17::DsFancyButton8Click);
-    connect(DsFancyButton9, &QPushButton::clicked, this, &TForm17::DsFancyButton9Click);
-    connect(DsFancyButton10, &QPushButton::clicked, this, &TForm17::DsFancyButton10Click);
-    connect(DsFancyButton11, &QPushButton::clicked, this, &TForm17::DsFancyButton11Click);
-    connect(DsFancyButton12, &QPushButton::clicked, this, &TForm17::DsFancyButton12Click);
-    connect(DsFancyButton13, &QPushButton::clicked, this, &TForm17::DsFancyButton13Click);
-    connect(DsFancyButton14, &QPushButton::clicked, this, &TForm17::DsFancyButton14Click);
-    connect(Edit2, &QLineEdit::textEdited, this, &TForm17::Edit2Change);
-    connect(ComboBox1, &QComboBox::activated, this, &TForm17::ComboBox1Change);
-    connect(ComboBox2, &QComboBox::activated, this, &TForm17::ComboBox2Change);
+    connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
+    connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
+    connect(DsFancyButton3, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton3Click(); }));
+    connect(DsFancyButton4, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton4Click(); }));
+    connect(DsFancyButton5, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton5Click(); }));
+    connect(DsFancyButton6, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton6Click(); }));
+    connect(DsFancyButton7, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton7Click(); }));
+    connect(DsFancyButton8, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton8Click(); }));
+    connect(DsFancyButton9, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton9Click(); }));
+    connect(DsFancyButton10, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton10Click(); }));
+    connect(DsFancyButton11, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton11Click(); }));
+    connect(DsFancyButton12, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton12Click(); }));
+    connect(DsFancyButton13, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton13Click(); }));
+    connect(DsFancyButton14, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton14Click(); }));
+    connect(Edit2, &QLineEdit::textEdited, this, platform::guarded([this] { Edit2Change(); }));
+    connect(ComboBox1, &QComboBox::activated, this, platform::guarded([this] { ComboBox1Change(); }));
+    connect(ComboBox2, &QComboBox::activated, this, platform::guarded([this] { ComboBox2Change(); }));
     resize(860, 600);
 }
 

@@ -39,4 +39,12 @@ void LoungeApplication::handle(const std::string& what)
     ++m_unhandled;
 }
 
+void reportException(const std::string& what)
+{
+    if (LoungeApplication* app = LoungeApplication::instance())
+        app->handle(what);
+    else
+        OutputDebugString("Exception in event handler: " + what);
+}
+
 }  // namespace platform

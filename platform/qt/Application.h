@@ -25,10 +25,33 @@ public:
 
     static LoungeApplication* instance();
 
-private:
+    // Hands an exception text to the installed handler (or counts it).
     void handle(const std::string& what);
+
+private:
     ExceptionHandler m_handler;
     int m_unhandled = 0;
 };
+
+// Reports an exception caught at a handler's edge to the application's exception
+// handler; without a LoungeApplication it only goes to the debugger output.
+void reportException(const std::string& what);
+
+// Wraps a window handler so that an exception it raises is reported where it arises,
+// instead of unwinding through Qt's own frames, which do not free what they hold on the
+// way. The handler stops at that point and the program carries on.
+template <typename Handler>
+auto guarded(Handler handler)
+{
+    return [handler = std::move(handler)]() {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            reportException(error.what());
+        } catch (...) {
+            reportException("unknown exception");
+        }
+    };
+}
 
 }  // namespace platform

@@ -278,12 +278,13 @@ void MainWindowTest::exceptionsInHandlersAreCountedAndSwallowed()
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
     QCOMPARE(form1.state.exceptionCount, before + 2);
-    // A slot that throws from a click is caught the same way.
+    // A window handler that throws from a click stops there, and the count goes up.
     QObject::connect(form1.DsFancyButton15, &QPushButton::clicked, &thrower,
-                     [] { throw std::runtime_error("scan failed"); });
+                     platform::guarded([] { throw std::runtime_error("scan failed"); }));
     form1.DsFancyButton15->setEnabled(true);
     QTest::mouseClick(form1.DsFancyButton15, Qt::LeftButton);
     QCOMPARE(form1.state.exceptionCount, before + 3);
+    QVERIFY(form1.DsFancyButton15->isEnabled());
 }
 
 void MainWindowTest::screenshotOfMainWindow()
