@@ -89,6 +89,12 @@ struct TextCase {
     const char* stored;  // nullptr: nothing may be stored
 };
 
+// Test names in listings: the case name rather than the bytes.
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class UnpackText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(UnpackText, CutsToCapacityAndSkipsTheWholeField)

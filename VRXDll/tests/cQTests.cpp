@@ -129,6 +129,12 @@ struct Script {
     int deletedBeforeDestruction;
 };
 
+// Test names in listings: the case name rather than the bytes.
+void PrintTo(const Script& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 const Script kScripts[] = {
     {"MaximumCountDropsOldest", 3,
      {{Step::Append, 1, 0, 0}, {Step::Append, 2, 0, 0}, {Step::Append, 3, 0, 0},
@@ -368,6 +374,11 @@ struct IterateCase {
     int32_t stopAt;
     std::vector<int32_t> visited;
 };
+
+void PrintTo(const IterateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const IterateCase kIterateCases[] = {
     {"HeadToTail", cQ::HeadToTail, 0, {1, 2, 3}, -1, {1, 2, 3}},
