@@ -290,6 +290,19 @@ void MainWindowTest::exceptionsInHandlersAreCountedAndSwallowed()
 void MainWindowTest::screenshotOfMainWindow()
 {
     TForm1& form1 = m_lounge->form1();
+    // Servers from the manual list, and a skin picture behind the panels.
+    Lounge::writeServers(m_lounge->installDir / kManualServerFileName,
+                         {{"AX - Demo Lounge", "127.0.0.1", "4000", "U"}, {"TZ - Demo Lounge", "127.0.0.1", "4001", "U"}});
+    m_lounge->options().ComboBox1->setCurrentText(QString::fromLatin1(kServerModeManual));
+    m_lounge->options().getservers();
+    QImage sky(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < sky.height(); ++y)
+        for (int x = 0; x < sky.width(); ++x)
+            sky.setPixelColor(x, y, QColor(40 + y, 70 + y, 140 + x));
+    const fs::path picture = m_lounge->installDir / "sky.png";
+    QVERIFY(sky.save(QString::fromStdString(picture.string())));
+    m_lounge->options().pictureChosen(picture.string());
+    form1.inetcall();
     form1.sendmess("Welcome to the lounge");
     form1.addChatLine("Boss: evening all", QColor(0x20, 0x40, 0xC0));
     form1.ListBox1->addItems({QStringLiteral("Boss"), QStringLiteral("Chief"), QStringLiteral("Rookie")});
@@ -307,7 +320,16 @@ void MainWindowTest::screenshotOfMainWindow()
     // The panels carry the skin's default panel colour.
     QCOMPARE(form1.findChild<QFrame*>(QStringLiteral("Panel1"))->palette().color(QPalette::Window),
              QColor(0xB0, 0xB0, 0xB0));
+    QCOMPARE(form1.ComboBox2->currentText(), QStringLiteral("AX - Demo Lounge"));
+    // The skin picture shows in the gap between the panels (top-left corner).
+    QCOMPARE(image.pixelColor(2, 2), sky.pixelColor(2, 2));
     form1.hide();
+
+    TForm17& options = m_lounge->options();
+    options.FormActivate();
+    const QString optionsFile = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden-options.png");
+    QVERIFY(options.grab().save(optionsFile, "PNG"));
+    QVERIFY(QFileInfo(optionsFile).size() > 0);
 }
 
 int main(int argc, char** argv)
