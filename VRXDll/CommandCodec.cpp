@@ -405,15 +405,16 @@ bool DecodeEvent(EventBody body, uint16_t opcode, FieldReader& in, DecodedRecord
     case EventBody::None:
         return out.allocate(opcode, 0);
     case EventBody::Word:
-        return out.allocate(opcode, 4) && (in.fields("l", {out.at<uint32_t>(0)}), !in.failed());
     case EventBody::TwoWords:
-        return out.allocate(opcode, 8) &&
-               (in.fields("ll", {out.at<uint32_t>(0), out.at<uint32_t>(4)}), !in.failed());
-    case EventBody::FourWords:
-        return out.allocate(opcode, 16) &&
-               (in.fields("llll", {out.at<uint32_t>(0), out.at<uint32_t>(4), out.at<uint32_t>(8),
-                                   out.at<uint32_t>(12)}),
-                !in.failed());
+    case EventBody::FourWords: {
+        // Each word of the body into the next word of the record.
+        const size_t words = body == EventBody::Word ? 1 : body == EventBody::TwoWords ? 2 : 4;
+        if (!out.allocate(opcode, words * 4))
+            return false;
+        for (size_t i = 0; i < words && !in.failed(); ++i)
+            in.fields("l", {out.at<uint32_t>(i * 4)});
+        return !in.failed();
+    }
     case EventBody::StartGame: {
         uint16_t flag = 0;
         if (!out.allocate(opcode, 8))

@@ -6,7 +6,7 @@
 //
 // 64-bit note: the only record that holds code or context pointers is ServerDataBlock;
 // its callbacks and contexts are pointer-sized here (five 32-bit words in the 32-bit
-// design). Every other record is pointer-free and keeps its specified size; 32-bit
+// design). Every other record is pointer-free and keeps its fixed size; 32-bit
 // "socket" words inside them hold a socket descriptor.
 #pragma once
 
