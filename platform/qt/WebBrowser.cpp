@@ -48,7 +48,7 @@ bool TWebBrowser::navigate(const std::string& file)
         // A bare name is taken beside the page, as a browser resolves a relative url.
         std::filesystem::path picture = mapPath(url);
         if (picture.is_relative())
-            picture = path.parent_path() / picture;
+            picture = mapPath(path.parent_path().string() + "/" + url);
         const QPixmap pixmap(QString::fromStdString(picture.string()));
         if (!pixmap.isNull()) {
             m_picture = picture;
