@@ -7,7 +7,11 @@ function(suite_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main suite_warnings)
+  # gtest_discover_tests' generated script splits a label list into separate properties,
+  # so the labels travel as one label joined by "-"; ctest -L matches by regular
+  # expression, so "-L threaded" still finds "platform-threaded".
+  string(REPLACE ";" "-" labels "${ARG_LABELS}")
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+    DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT 120 LABELS "${labels}")
 endfunction()
