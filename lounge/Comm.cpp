@@ -89,7 +89,10 @@ int multicomm::parse(std::string_view read)
         compact();
         m_carry.append(read);
     }
-    return fill();
+    fill();
+    if (m_count < static_cast<int>(kSlots) && m_carry.size() - m_offset > kMaxHeldText)
+        return flush();
+    return m_count;
 }
 
 int multicomm::flush()

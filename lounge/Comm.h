@@ -26,6 +26,10 @@ public:
 class multicomm : public comm {
 public:
     static constexpr std::size_t kSlots = 101;
+    // Most text held back for one unfinished message. A peer that never sends the next
+    // marker cannot grow the buffer beyond this: the held text is then delivered as a
+    // message of its own, as if the connection had gone quiet.
+    static constexpr std::size_t kMaxHeldText = 1u << 20;
 
     multicomm();
 

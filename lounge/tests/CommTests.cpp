@@ -264,3 +264,23 @@ TEST(Splitter, CursorStopsAtLastSlotAndClearEmptiesEverySlot)
 }
 
 }  // namespace
+
+TEST(SplitterLimits, UnfinishedMessageBeyondTheHoldLimitIsDeliveredNotHoarded)
+{
+    multicomm splitter;
+    const std::string chunk(64 * 1024, 'x');
+    std::string payload;
+    Messages got = receive(splitter, "~2~");
+    for (std::size_t sent = 0; sent <= multicomm::kMaxHeldText && got.empty(); sent += chunk.size()) {
+        got = receive(splitter, chunk);
+        if (got.empty())
+            payload += chunk;
+    }
+    payload += chunk;
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, "~2~");
+    EXPECT_EQ(got[0].second, payload);
+    // Further text of that message is skipped; the next marker starts afresh.
+    EXPECT_EQ(receive(splitter, "yyy~4~"), Messages{});
+    EXPECT_EQ(quiet(splitter), (Messages{{"~4~", ""}}));
+}
