@@ -1,5 +1,8 @@
 #include "lounge/Skin.h"
 
+#include <QLabel>
+#include <QVBoxLayout>
+
 #include "platform/qt/DsFancyButton.h"
 #include "platform/qt/HhALed.h"
 
@@ -18,6 +21,19 @@ Rgb fromQColor(const QColor& colour)
 {
     return Rgb{static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
                static_cast<uint8_t>(colour.blue())};
+}
+
+void makeTitledPanel(QWidget* window, int width, int height)
+{
+    auto* layout = new QVBoxLayout(window);
+    QFrame* panel = makePanel(window, QStringLiteral("Panel1"));
+    auto* panelLayout = new QVBoxLayout(panel);
+    auto* title = new QLabel(window->windowTitle(), panel);
+    title->setTextFormat(Qt::PlainText);
+    panelLayout->addWidget(title);
+    panelLayout->addStretch(1);
+    layout->addWidget(panel);
+    window->resize(width, height);
 }
 
 QFrame* makePanel(QWidget* parent, const QString& objectName)

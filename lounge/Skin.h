@@ -18,6 +18,9 @@ Rgb fromQColor(const QColor& colour);
 
 // A skin panel: a frame that fills itself with the panel colour.
 QFrame* makePanel(QWidget* parent, const QString& objectName);
+// Fills a window that has no controls of its own yet with one skinned panel titled with
+// the window's caption, and gives it its size.
+void makeTitledPanel(QWidget* window, int width, int height);
 
 void paintPanels(QWidget* window, const QColor& colour);   // panels and lamp borders
 void paintLabels(QWidget* window, const QColor& colour);   // labels on panels

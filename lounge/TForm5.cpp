@@ -2,9 +2,6 @@
 
 #include "lounge/Skin.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace lounge {
 
 TForm5::TForm5(LoungeWindows& windows) : m_windows(windows)
@@ -12,15 +9,7 @@ TForm5::TForm5(LoungeWindows& windows) : m_windows(windows)
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Registration"));
     setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    QFrame* panel = makePanel(this, QStringLiteral("Panel1"));
-    auto* panelLayout = new QVBoxLayout(panel);
-    auto* title = new QLabel(windowTitle(), panel);
-    title->setTextFormat(Qt::PlainText);
-    panelLayout->addWidget(title);
-    panelLayout->addStretch(1);
-    layout->addWidget(panel);
-    resize(420, 300);
+    makeTitledPanel(this, 420, 300);
 }
 
 }  // namespace lounge
