@@ -40,8 +40,8 @@ struct CommandLayout {
     CommandBody body;
 };
 
-// Opcodes whose bodies the protocol tables leave open, or that other parts of the
-// system send without a table row, get a layout of the house rule: each 32-bit word of
+// Opcodes without a fixed body layout, or that other parts of the system send without
+// one, get a layout of the house rule: each 32-bit word of
 // the record as "l", each text as "p". So 0x201 (kick, sent by the client) is "l", 0x305
 // "s" then the text, 0x110 "lll", 0x111 / 0x11D / 0x30A "l", 0x114 / 0x116 the name text
 // and the size word, 0x115 the chunk number, the 1000 chunk bytes as "b" (they are not a
@@ -289,7 +289,7 @@ struct EventLayout {
 };
 
 // As for the commands, events that the command processor and the lobby client know by
-// name but the protocol tables give no body get the house rule: GAME_SERVER_TERMINATED
+// name but that have no fixed body get the house rule: GAME_SERVER_TERMINATED
 // 0x21D "l" (the comm id), CHANNEL_MASTER 0x227 "ll" (comm id, user id), SYSTEM_ERROR
 // 0xFFF "llll" (opcode, error, two words), SERVER_CRASHED 0x222 header only, and
 // MONITOR_MESSAGE 0x305 "s" then the text. HEARTBEAT_TIMEOUT 0x218 and STATISTICS 0x403

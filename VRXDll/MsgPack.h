@@ -10,7 +10,7 @@
 //   s  2 bytes                                 pack: integer       unpack: uint16_t* / int16_t*
 // Texts travel as "p" fields whose length counts the terminating zero.
 //
-// Unlike the original design, both directions are bounded: Pack by the destination's
+// Both directions are bounded: Pack by the destination's
 // capacity and Unpack by the bytes available, and the values are typed, so a format
 // that does not match its values is a failure rather than a stray read.
 #pragma once

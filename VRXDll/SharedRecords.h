@@ -5,8 +5,8 @@
 // capacity.
 //
 // 64-bit note: the only record that holds code or context pointers is ServerDataBlock;
-// its callbacks and contexts are pointer-sized here (five 32-bit words in the 32-bit
-// design). Every other record is pointer-free and keeps its fixed size; 32-bit
+// its callbacks and contexts are pointer-sized (five words that were 32 bits wide
+// on 32-bit builds). Every other record is pointer-free and keeps its fixed size; 32-bit
 // "socket" words inside them hold a socket descriptor.
 #pragma once
 

@@ -6,9 +6,8 @@
 //
 // Element size: 0 makes the queue hold the pointers it is given (references, the caller
 // keeps ownership); any other size makes it hold its own heap copy of that many bytes
-// per element and delete the copy on removal. The original design stored pointers in
-// queues of element size 4, a cell just large enough for one 32-bit pointer; here such
-// queues use kPointerElementSize (sizeof(void*)), so each node owns one pointer-sized
+// per element and delete the copy on removal. Queues of pointers (element size 4 where
+// callers were written for 32-bit pointers) use kPointerElementSize (sizeof(void*)), so each node owns one pointer-sized
 // cell and taking the element out copies the pointer to the caller, who then owns the
 // object it points to.
 #pragma once

@@ -1,5 +1,5 @@
-// Byte-level helpers for the codec tests. The expected wire bytes are written from the
-// protocol tables with these helpers (big-endian words, length-prefixed texts), never
+// Byte-level helpers for the codec tests. The expected wire bytes are written by hand
+// from the message layouts with these helpers (big-endian words, length-prefixed texts), never
 // with the codec under test.
 #pragma once
 

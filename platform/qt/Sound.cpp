@@ -20,7 +20,7 @@ public:
         if (QMediaDevices::audioOutputs().isEmpty())
             return;
         // Each sound owns its effect until it has played (or failed to load), so that
-        // sounds may overlap as they did on the original platform.
+        // sounds may overlap.
         auto* effect = new QSoundEffect(QCoreApplication::instance());
         QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
             if (!effect->isPlaying())
