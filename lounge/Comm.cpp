@@ -1,5 +1,6 @@
 #include "lounge/Comm.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lounge/ProtocolCodes.h"
@@ -19,10 +20,11 @@ multicomm::Scan multicomm::scanFrom(std::size_t pos) const
 {
     const char* text = m_carry.data();
     for (;;) {
-        // Before a flush boundary the text is known to end there; after it, the end of
-        // the buffer may still be continued by the next read.
-        const bool endIsFinal = m_boundary != std::string::npos && pos < m_boundary;
-        const std::size_t limit = endIsFinal ? m_boundary : m_carry.size();
+        // Before a flush boundary the text is known to end there; after the last one,
+        // the end of the buffer may still be continued by the next read.
+        const auto boundary = std::upper_bound(m_boundaries.begin(), m_boundaries.end(), pos);
+        const bool endIsFinal = boundary != m_boundaries.end();
+        const std::size_t limit = endIsFinal ? *boundary : m_carry.size();
         if (pos >= limit)
             return {Scan::Exhausted, pos, pos};
 
@@ -76,8 +78,10 @@ void multicomm::compact()
     if (m_offset == 0)
         return;
     m_carry.erase(0, m_offset);
-    if (m_boundary != std::string::npos)
-        m_boundary = m_boundary > m_offset ? m_boundary - m_offset : std::string::npos;
+    // Boundaries at or before the delivered text no longer limit anything.
+    std::erase_if(m_boundaries, [this](std::size_t boundary) { return boundary <= m_offset; });
+    for (std::size_t& boundary : m_boundaries)
+        boundary -= m_offset;
     m_offset = 0;
 }
 
@@ -97,7 +101,8 @@ int multicomm::parse(std::string_view read)
 
 int multicomm::flush()
 {
-    m_boundary = m_carry.size();
+    if (m_boundaries.empty() || m_boundaries.back() != m_carry.size())
+        m_boundaries.push_back(m_carry.size());
     return fill();
 }
 

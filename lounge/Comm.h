@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lounge {
 
@@ -71,9 +72,10 @@ private:
     // backlogs are not copied again for every message.
     std::string m_carry;
     std::size_t m_offset = 0;
-    // Set by flush(): the text before this position ends with the end of a message;
-    // later reads start afresh. npos when no flush is outstanding.
-    std::size_t m_boundary = std::string::npos;
+    // Set by flush(), ascending: the text before each position ends with the end of a
+    // message, and what follows starts afresh. Several may be outstanding while a
+    // backlog of batches is still undelivered.
+    std::vector<std::size_t> m_boundaries;
 };
 
 }  // namespace lounge

@@ -284,3 +284,26 @@ TEST(SplitterLimits, UnfinishedMessageBeyondTheHoldLimitIsDeliveredNotHoarded)
     EXPECT_EQ(receive(splitter, "yyy~4~"), Messages{});
     EXPECT_EQ(quiet(splitter), (Messages{{"~4~", ""}}));
 }
+
+TEST(SplitterLimits, EachQuietSpellEndsTheTextBeforeItWhileBatchesAreStillWaiting)
+{
+    multicomm splitter;
+    std::string read;
+    for (int i = 0; i < 303; ++i)
+        read += "~4~";
+    read += "~2~a";
+    Messages got = walkBatch(splitter, splitter.parse(read));
+    // The receive loop has not drained the backlog when the connection goes quiet, and
+    // again after a further read: each quiet spell ends the text received before it.
+    const Messages second = walkBatch(splitter, splitter.flush());
+    const Messages third = walkBatch(splitter, splitter.parse("bc~3~d"));
+    got.insert(got.end(), second.begin(), second.end());
+    got.insert(got.end(), third.begin(), third.end());
+    const Messages rest = quiet(splitter);
+    got.insert(got.end(), rest.begin(), rest.end());
+
+    Messages expected(303, Message{"~4~", ""});
+    expected.push_back({"~2~", "a"});
+    expected.push_back({"~3~", "d"});
+    EXPECT_EQ(got, expected);
+}
