@@ -230,8 +230,15 @@ int32_t LoadDLLType(DLLType kind) {
             std::snprintf(DLLPathBuffer, sizeof(DLLPathBuffer), "%s", kDLLTypes[kind].defaultModule);
         }
         // A configured path that cannot be used must not silently load another module.
-        DLLTypeModule[kind] =
-            configured == kPathUnusable ? nullptr : LoadAndBindDLL(DLLPathBuffer, kind);
+        if (configured == kPathUnusable) {
+            char text[512];
+            std::snprintf(text, sizeof(text), "Error %d on LoadLibrary %s (unusable registry value %s)\n", 0,
+                          kDLLRegistryKey, kDLLTypes[kind].valueName);
+            platform::OutputDebugString(text);
+            DLLTypeModule[kind] = nullptr;
+        } else {
+            DLLTypeModule[kind] = LoadAndBindDLL(DLLPathBuffer, kind);
+        }
         if (!DLLTypeModule[kind]) {
             if (kind == DLLTYPE_VRXPUSH) UnloadDLLType(DLLTYPE_MORRABIN);
             return 0;

@@ -364,9 +364,16 @@ TEST_F(BinderTest, ConfiguredPathMustFitThePathBuffer) {
             configure("DEVELOP_MODE", "yes");
             configure("VRXDLL", BINDER_MODULE_FULL);
         }
+        m_debug.clear();
         EXPECT_EQ(LoadDLLType(DLLTYPE_VRXDLL), c.expected);
         EXPECT_EQ(IsDLLTypeLoaded(DLLTYPE_VRXDLL), c.expected);
         EXPECT_EQ(isMapped(BINDER_MODULE_FULL), c.expected == 1);
+        // A refused value is reported, naming the kind's value, as a failed load is.
+        if (!c.expected) {
+            const std::string debug = m_debug.joined();
+            EXPECT_NE(debug.find("Error 0 on LoadLibrary "), std::string::npos);
+            EXPECT_NE(debug.find("unusable registry value VRXDLL"), std::string::npos);
+        }
         if (c.expected) {
             EXPECT_EQ(UnloadDLLType(DLLTYPE_VRXDLL), 1);
         }
