@@ -67,7 +67,7 @@ std::vector<ServerSlot> parseServerListReply(std::string_view text) {
         slot.name = entry.substr(0, open);
         slot.host = entry.substr(open + 1, slash - open - 1);
         const auto port = parsePort(entry.substr(slash + 1));
-        if (!port || slot.name.empty() || slot.host.empty())
+        if (!port || slot.name.empty() || slot.host.empty() || !isStorableHost(slot.host))
             continue;
         slot.port = std::to_string(*port);
         slot.source = kServerSourceWeb;
@@ -241,21 +241,22 @@ ServerListFetcher::ServerListFetcher(QObject* parent)
 }
 
 ServerListFetcher::~ServerListFetcher() {
-    abandonReply();
+    cancel();
 }
 
-void ServerListFetcher::abandonReply() {
+void ServerListFetcher::cancel() {
     m_timer->stop();
     if (QNetworkReply* reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);
-        reply->abort();
+        // Deleting the reply ends its request. No abort(): an error the request has
+        // already posted would then arrive as a second error of the reply.
         reply->deleteLater();
     }
 }
 
 void ServerListFetcher::start(const std::string& address) {
-    abandonReply();
+    cancel();
     m_loaded = false;
     m_text.clear();
     m_entries.clear();

@@ -4,8 +4,8 @@
 // Reply: the page's text begins with "ok"; then entries, each three skipped characters,
 // name, "(", host, "/", port, ")". Within an entry the last "(" and the last "/" before
 // its ")" delimit the fields. An entry that lacks either, whose name or host is empty,
-// or whose port is not a number in 1..65535 is skipped without using up a slot. At most
-// ten entries are taken.
+// whose host holds a ":" (the server files could not store it), or whose port is not a
+// number in 1..65535 is skipped without using up a slot. At most ten entries are taken.
 #pragma once
 
 #include <QByteArray>
@@ -54,9 +54,10 @@ int applyServerList(ServerTable& table, const std::vector<ServerSlot>& entries);
 std::string pageText(const QByteArray& body, const QByteArray& contentType);
 
 // Loads the script page and parses it. One request at a time: start() while a load is
-// running abandons the running one (its result is never reported). Every start() ends
-// in exactly one finished(): also a failed load (no connection, error status, time-out)
-// completes, with no entry (as a reply without "ok"). Lives on the GUI thread.
+// running abandons the running one (its result is never reported), and so does
+// cancel(). Every start() that is not abandoned ends in exactly one finished(): also a
+// failed load (no connection, error status, time-out) completes, with no entry (as a
+// reply without "ok"). Lives on the GUI thread.
 class ServerListFetcher : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +71,8 @@ public:
 
     // GET the address (as made by serverListAddress).
     void start(const std::string& address);
+    // Abandons a running load: it never reports. Nothing happens when none runs.
+    void cancel();
     bool busy() const { return m_reply != nullptr; }
 
     // Results of the last finished load.
@@ -83,8 +86,6 @@ signals:
 
 private:
     void onReplyFinished();
-
-    void abandonReply();
 
     QNetworkAccessManager* m_network = nullptr;
     QTimer* m_timer = nullptr;  // bounds the whole load, not just a quiet spell

@@ -25,6 +25,10 @@ std::optional<int> parsePort(std::string_view text) {
     return port;
 }
 
+bool isStorableHost(std::string_view host) {
+    return host.find(':') == std::string_view::npos;
+}
+
 const ServerSlot& ServerTable::slot(int index) const {
     if (index < 0 || index >= kAllSlots) {
         static const ServerSlot blank;
@@ -50,7 +54,7 @@ void ServerTable::clear() {
 }
 
 bool ServerTable::addserver(std::string_view name, std::string_view host, int port) {
-    if (name.empty() || port < 1 || port > 65535)
+    if (name.empty() || !isStorableHost(host) || port < 1 || port > 65535)
         return false;
     for (int i = 0; i < kSlots; ++i) {
         ServerSlot& s = m_slots[static_cast<std::size_t>(i)];
@@ -174,6 +178,8 @@ int readserverfile(ServerTable& table, const fs::path& file) {
 bool writeserverfile(const ServerTable& table, const fs::path& file, std::string* error) {
     std::string text;
     for (int i = 0; i < table.usedCount(); ++i) {
+        if (!isStorableHost(table.slot(i).host))
+            continue;
         try {
             text += passenc(serverLine(table.slot(i)));
         } catch (const std::exception&) {
@@ -193,7 +199,7 @@ std::string checkServerEntry(std::string_view game, std::string_view name,
     std::size_t dots = 0;
     for (char c : address)
         dots += c == '.';
-    if (dots != 3 || address.size() <= 6)
+    if (dots != 3 || address.size() <= 6 || !isStorableHost(address))
         return kInvalidIpMessage;
     if (name.empty())
         return kNoServerNameMessage;

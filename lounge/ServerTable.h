@@ -6,9 +6,10 @@
 // marks a free slot and used slots are contiguous from slot 0.
 //
 // Server-file lines are the digit codec of name + ":" + host + ":" + port. Since a name
-// may itself contain ":", a line is cut at its LAST two ":" (host names and ports never
-// hold one); lines whose port is not a number in 1..65535, or whose name or host is
-// empty, are skipped.
+// may itself contain ":", a line is cut at its LAST two ":"; a host must therefore never
+// hold one, and the table refuses such hosts wherever they could come in (isStorableHost).
+// Lines whose port is not a number in 1..65535, or whose name or host is empty, are
+// skipped.
 #pragma once
 
 #include <array>
@@ -40,6 +41,10 @@ inline constexpr const char* kServerSourceUser = "U";
 // A port number as the table accepts it: decimal digits only, value 1..65535.
 std::optional<int> parsePort(std::string_view text);
 
+// A host the server files can carry: one without ":" (an IPv6 literal or "host:port"
+// would be cut wrongly when the line is read back).
+bool isStorableHost(std::string_view host);
+
 class ServerTable {
 public:
     static constexpr int kSlots = 10;      // slots 0..9 hold servers
@@ -56,7 +61,7 @@ public:
 
     // addserver: the first of slots 0..9 with an empty name takes name, host, the port
     // as decimal text and source "U". Returns false (nothing changes) when all ten are
-    // used, or for an empty name or a port outside 1..65535.
+    // used, for an empty name, a host holding ":" or a port outside 1..65535.
     bool addserver(std::string_view name, std::string_view host, int port);
 
     // "Remove": the first slot whose name equals `name` and every slot after it take
@@ -103,14 +108,16 @@ std::string serverLine(const ServerSlot& slot);
 int readserverfile(ServerTable& table, const std::filesystem::path& file);
 
 // writeserverfile: replaces the file (atomically) with one coded line per used slot,
-// slot 0 up to the first empty name, each followed by "\r\n". Returns false, leaving
-// the previous file as it was, when it cannot be written.
+// slot 0 up to the first empty name, each followed by "\r\n"; a slot whose host holds
+// ":" is left out, since it could not be read back. Returns false, leaving the previous
+// file as it was, when it cannot be written.
 bool writeserverfile(const ServerTable& table, const std::filesystem::path& file,
                      std::string* error = nullptr);
 
 // Options "Add/Save" checks, first failing one wins; "" when all pass.
 //   port box empty, not all digits or outside 1..65535: kInvalidPortMessage
-//   address box without exactly three "." or of 6 characters or fewer: kInvalidIpMessage
+//   address box without exactly three ".", of 6 characters or fewer, or holding ":":
+//     kInvalidIpMessage
 //   name box empty: kNoServerNameMessage
 //   game box neither "AX" nor "TZ": kSelectGameMessage
 std::string checkServerEntry(std::string_view game, std::string_view name,

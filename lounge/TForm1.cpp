@@ -16,6 +16,7 @@
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/Sound.h"
 #include "platform/qt/TextConvert.h"
+#include "platform/qt/TypingLimit.h"
 #include "platform/qt/WebAddress.h"
 #include "platform/qt/WebBrowser.h"
 
@@ -121,7 +122,8 @@ void TForm1::buildControls()
     loginRow->addWidget(Edit5);
     loginRow->addWidget(panelLabel(QStringLiteral("Password"), login));
     Edit1 = edit(QStringLiteral("Edit1"), login);
-    Edit1->setMaxLength(8);
+    // Eight characters as typed; a longer saved password set from the settings stays whole.
+    platform::limitTypedLength(Edit1, 8);
     Edit1->setEchoMode(QLineEdit::Password);
     Edit1->setMaximumWidth(100);
     loginRow->addWidget(Edit1);
@@ -391,6 +393,10 @@ void TForm1::oldButton9Click()
             throw std::runtime_error(error.empty() ? std::string("the settings file could not be written") : error);
     });
     startupStep("folder monitors", [this] {
+        // Without a game-2 folder the names below would be relative to the current
+        // directory, which has nothing to do with the game.
+        if (state.game2Folder.empty())
+            return;
         FolderMonitor1->setFolder(state.game2Folder + "FEdata");
         FolderMonitor2->setFolder(state.game2Folder + "gamedata");
         FolderMonitor1->setWatchSubfolders(true);
@@ -487,8 +493,15 @@ void TForm1::DsFancyButton7Click()
 
 void TForm1::DsFancyButton8Click()
 {
-    // The hosts redirect is undone by the race-mode code when it is in place.
+    undoHostsRedirect();
     close();
+}
+
+void TForm1::undoHostsRedirect()
+{
+    // Nothing to undo yet: the client does not redirect the hosts file. The race-mode
+    // code that adds the redirect puts its undoing here, so that "Exit" never leaves it
+    // behind.
 }
 
 void TForm1::DsFancyButton10Click()

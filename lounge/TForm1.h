@@ -54,6 +54,8 @@ public:
     void AppException(const std::string& what);
     // Shows the skin page behind the panels.
     void inetcall();
+    // Takes back the hosts-file redirect of race mode; "Exit" calls it before closing.
+    void undoHostsRedirect();
 
     // Handlers.
     void ComboBox2Change();

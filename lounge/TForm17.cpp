@@ -13,6 +13,7 @@
 #include "platform/qt/DsFancyButton.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/TextConvert.h"
+#include "platform/qt/TypingLimit.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -191,8 +192,9 @@ void TForm17::buildControls()
         ComboBox1->addItem(QString::fromLatin1(mode));
     modeRow->addWidget(ComboBox1, 1);
     serversColumn->addLayout(modeRow);
-    ServerPanel = new QWidget(servers);
-    ServerPanel->setObjectName(QStringLiteral("ServerPanel"));
+    // A skin panel of its own, so its labels take the label colour like every other.
+    ServerPanel = makePanel(servers, QStringLiteral("Panel8"));
+    ServerPanel->setFrameShape(QFrame::NoFrame);
     auto* manual = new QGridLayout(ServerPanel);
     manual->setContentsMargins(0, 0, 0, 0);
     ComboBox3 = new QComboBox(ServerPanel);
@@ -200,7 +202,7 @@ void TForm17::buildControls()
     ComboBox3->setEditable(true);
     ComboBox3->addItems({QStringLiteral("AX"), QStringLiteral("TZ")});
     Edit8 = edit("Edit8", ServerPanel);
-    Edit8->setMaxLength(15);
+    platform::limitTypedLength(Edit8, 15);
     Edit9 = edit("Edit9", ServerPanel);
     Edit10 = edit("Edit10", ServerPanel);
     Edit10->setMaxLength(5);
@@ -320,8 +322,10 @@ SettingsFile::ReadResult TForm17::readpathfile()
 
     const std::string& picture = settings.value(SettingsLine::BackgroundPicture);
     Edit18->setText(toQString(picture));
-    if (!picture.empty() && !writecss(state.installFolder, picture))
-        throw std::runtime_error("the skin page could not be written");
+    // A skin page that cannot be written is reported once the remaining values are in
+    // place: stopping here would leave sounds, language and mode at values that a later
+    // "Save" would write over the file's own.
+    const bool skinPageWritten = picture.empty() || writecss(state.installFolder, picture);
     main().inetcall();
 
     if (const std::optional<bool> sounds = settings.sounds())
@@ -331,6 +335,8 @@ SettingsFile::ReadResult TForm17::readpathfile()
     Edit19->setText(toQString(settings.value(SettingsLine::Language)));
 
     setModeBox(settings.value(SettingsLine::ServerListMode));
+    if (!skinPageWritten)
+        throw std::runtime_error("the skin page could not be written");
     return result;
 }
 
@@ -385,15 +391,31 @@ void TForm17::getservers()
     state.servers.clear();
     const std::string mode = serverListMode();
     if (mode == kServerModeManual || mode == kServerModeLastUsed) {
+        // A page still loading for an earlier "Automatic" would otherwise land on top
+        // of the list read from the file.
+        m_fetcher->cancel();
         readserverfile(state.servers, serverFilePath(state.installFolder, serverFileForMode(mode)));
         serverload();
         return;
     }
-    m_fetcher->start(serverListAddress(state.loungeSettings));
+    std::string address;
+    try {
+        address = serverListAddress(state.loungeSettings);
+    } catch (const CodecError&) {
+        // A caller name the codec cannot carry: no page can be asked for, so this ends
+        // as a load that failed, with an empty list and Login on.
+        m_fetcher->cancel();
+        serverload();
+        return;
+    }
+    m_fetcher->start(address);
 }
 
 void TForm17::WebBrowser2NavigateComplete2()
 {
+    // The mode may have changed while the page loaded; the list it chose stands.
+    if (serverListMode() != kServerModeAutomatic)
+        return;
     applyServerList(main().state.servers, m_fetcher->entries());
     serverload();
 }
@@ -407,6 +429,9 @@ void TForm17::serverload()
     palette.setColor(QPalette::Text, toQColor(state.chatColour));
     form1.Edit3->setPalette(palette);
 
+    // Refilling the combo selects its first item; while logged in the choice belongs to
+    // the open connection and is put back.
+    const QString chosen = form1.ComboBox2->currentText();
     form1.ComboBox2->clear();
     ComboBox2->clear();
     for (const std::string& name : state.servers.usedNames()) {
@@ -415,7 +440,9 @@ void TForm17::serverload()
     }
     const ServerSlot& first = state.servers.slot(0);
     ComboBox2->setCurrentText(toQString(first.name));
-    if (!state.loggedIn)
+    if (state.loggedIn)
+        form1.ComboBox2->setCurrentIndex(form1.ComboBox2->findText(chosen, Qt::MatchExactly));
+    else
         form1.ComboBox2->setCurrentIndex(form1.ComboBox2->count() > 0 ? 0 : -1);
 
     if (serverListMode() == kServerModeManual) {
@@ -424,8 +451,8 @@ void TForm17::serverload()
         Edit9->setText(toQString(first.host));
         Edit10->setText(toQString(first.port));
     }
-    form1.ComboBox2Change();
     if (!state.loggedIn) {
+        form1.ComboBox2Change();
         form1.DsFancyButton1->setEnabled(true);
         form1.sendmess(kServersLoadedLine);
     }

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -122,7 +123,7 @@ public:
     QComboBox* ComboBox1 = nullptr;  // server-list mode
     QComboBox* ComboBox2 = nullptr;  // server list box
     QComboBox* ComboBox3 = nullptr;  // game box
-    QWidget* ServerPanel = nullptr;  // the manual-server controls
+    QFrame* ServerPanel = nullptr;   // the manual-server controls (skin panel "Panel8")
     platform::TDsFancyButton* DsFancyButton1 = nullptr;
     platform::TDsFancyButton* DsFancyButton2 = nullptr;
     platform::TDsFancyButton* DsFancyButton3 = nullptr;

@@ -5,10 +5,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "lounge/LoungeSettings.h"
@@ -85,6 +85,8 @@ TEST(ServerListReply, EntriesAreParsedAsTheScriptSendsThem) {
         {"short entry skipped", "ok-)---AX - Good(h/81)", {web("AX - Good", "h", "81")}},
         {"bad ports skipped", "ok---A(h/0)---B(h/65536)---C(h/8a)---D(h/)---E(h/65535)", {web("E", "h", "65535")}},
         {"empty name or host skipped", "ok---(h/80)---N(/80)---M(h/080)", {web("M", "h", "80")}},
+        {"host with : skipped", "ok---AX - Six(::1/80)---AX - HostPort(h:81/82)---AX - Good(h/81)",
+         {web("AX - Good", "h", "81")}},
         {"trailing text ignored", "ok---AX - A(h/1)\r\n<end", {web("AX - A", "h", "1")}},
     };
     for (const Case& c : cases)
@@ -93,7 +95,7 @@ TEST(ServerListReply, EntriesAreParsedAsTheScriptSendsThem) {
     // Malformed entries do not use up slots: ten good ones after five bad ones all count.
     std::string mixed = "ok";
     for (int i = 0; i < 5; ++i)
-        mixed += "---bad)";
+        mixed += i % 2 ? "---bad)" : "---AX - V6(fe80::1/80)";
     for (int i = 0; i < 11; ++i)
         mixed += "---AX - G" + std::to_string(i) + "(h/1)";
     const auto entries = lounge::parseServerListReply(mixed);
@@ -153,8 +155,9 @@ protected:
         }
     }
     void SetUp() override {
-        ::setenv("PLATFORM_REGISTRY",
-                 (std::filesystem::temp_directory_path() / "rdnlogic-fetch-registry.reg").c_str(), 1);
+        // A folder per test, so that runs side by side never share a store.
+        ASSERT_TRUE(dir.isValid());
+        ::setenv("PLATFORM_REGISTRY", (dir.path() + "/registry.reg").toLocal8Bit().constData(), 1);
         ASSERT_TRUE(peer.start());
     }
 
@@ -174,6 +177,7 @@ protected:
         return reports;
     }
 
+    QTemporaryDir dir;
     peers::HttpPeer peer;
 };
 
@@ -251,6 +255,28 @@ TEST_F(ServerListFetchTest, RestartAbandonsTheRunningLoad) {
     while (peer.requests().empty() && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(peer.requests().size(), 1u);
+    fetcher.start(lounge::serverListAddress(peer.baseUrl(), "quiver"));
+    EXPECT_EQ(runUntilFinished(fetcher), std::vector<bool>{true});
+    EXPECT_EQ(fetcher.entries(), std::vector<ServerSlot>{web("AX - New", "h", "1")});
+}
+
+TEST_F(ServerListFetchTest, CancelAbandonsTheRunningLoadWithoutReport) {
+    peer.setReply("/slow/server1.php", peers::HttpReply::silent());
+    peer.setReply("/server1.php", peers::HttpReply::text("ok---AX - New(h/1)"));
+    lounge::ServerListFetcher fetcher;
+    fetcher.cancel();  // nothing running: nothing happens
+    EXPECT_FALSE(fetcher.busy());
+
+    fetcher.start(lounge::serverListAddress(peer.baseUrl() + "slow/", "quiver"));
+    QElapsedTimer waited;
+    waited.start();
+    while (peer.requests().empty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(peer.requests().size(), 1u);
+    fetcher.cancel();
+    EXPECT_FALSE(fetcher.busy());
+
+    // The next load reports alone: the cancelled one never adds a report of its own.
     fetcher.start(lounge::serverListAddress(peer.baseUrl(), "quiver"));
     EXPECT_EQ(runUntilFinished(fetcher), std::vector<bool>{true});
     EXPECT_EQ(fetcher.entries(), std::vector<ServerSlot>{web("AX - New", "h", "1")});

@@ -62,6 +62,9 @@ TEST(ServerTable, AddserverFillsTheFirstFreeSlotUpToTen) {
     EXPECT_FALSE(other.addserver("AX - Zero", "h", 0));
     EXPECT_FALSE(other.addserver("AX - Big", "h", 65536));
     EXPECT_FALSE(other.addserver("", "h", 80));
+    // A host with ":" could not be read back from the server files.
+    EXPECT_FALSE(other.addserver("AX - Six", "::1", 80));
+    EXPECT_FALSE(other.addserver("AX - HostPort", "h:81", 80));
     EXPECT_EQ(other.usedCount(), 0);
 }
 
@@ -217,6 +220,14 @@ TEST_F(ServerFileTest, MissingFileAddsNothingAndFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(slurp(file), before);
     EXPECT_FALSE(lounge::writeserverfile(table, dir / "missing" / "servers.rdn"));
 
+    // A slot whose host holds ":" is left out; the others are read back unchanged.
+    ServerTable mixed = tableOf({{"AX - A", "a", "1", "U"}, {"AX - Six", "::1", "2", "U"}, {"TZ - C", "c", "3", "U"}});
+    ASSERT_TRUE(lounge::writeserverfile(mixed, file));
+    ServerTable reread;
+    EXPECT_EQ(lounge::readserverfile(reread, file), 2);
+    EXPECT_EQ(reread.usedNames(), (std::vector<std::string>{"AX - A", "TZ - C"}));
+    EXPECT_EQ(reread.slot(1).host, "c");
+
     // An empty table writes an empty file.
     ASSERT_TRUE(lounge::writeserverfile(ServerTable{}, file));
     EXPECT_EQ(slurp(file), "");
@@ -237,6 +248,9 @@ TEST(ServerEntryCheck, FirstFailingCheckGivesItsMessage) {
         {"AX", "Home", "10.0.0.1", "-80", "Invalid Port - Please Re Enter"},
         {"AX", "Home", "10.0.0.1.5", "80", "Invalid IP - Please Re Enter"},
         {"AX", "Home", "host.example", "80", "Invalid IP - Please Re Enter"},
+        {"AX", "Home", "10.0.0.1:2300", "80", "Invalid IP - Please Re Enter"},
+        {"AX", "Home", "::ffff:1.2.3.4", "80", "Invalid IP - Please Re Enter"},
+        {"AX", "Home", "10.0.0.1:2300", "8o", "Invalid Port - Please Re Enter"},
         {"", "", "", "80", "Invalid IP - Please Re Enter"},
         {"XX", "", "1.2.3.4", "80", "Please Enter a Server Name"},
         {"ax", "Home", "1.2.3.4", "80", "Select Gametype AX or TZ"},

@@ -47,6 +47,8 @@ private slots:
     void moderatorsSeeBootAndReset();
     void serverChoiceSwitchesGameFolderAndSavedLogin_data();
     void serverChoiceSwitchesGameFolderAndSavedLogin();
+    void savedPasswordIsShownWholeButTypingStopsAtEight();
+    void exitClosesTheMainWindow();
     void systemLinesArePlainBlackText();
     void scrollFreeTogglesBetweenTwoCaptions();
     void soundsFollowAllowSounds();
@@ -205,6 +207,31 @@ void MainWindowTest::serverChoiceSwitchesGameFolderAndSavedLogin()
     QCOMPARE(platform::toQString(form1.state.gameFolder), folder);
     QVERIFY(form1.Edit5->text().isEmpty());
     QVERIFY(form1.Edit1->text().isEmpty());
+}
+
+void MainWindowTest::savedPasswordIsShownWholeButTypingStopsAtEight()
+{
+    TForm1& form1 = m_lounge->form1();
+    form1.state.settings.setValue(SettingsLine::Game2Password, "twelve-chars");
+    form1.ComboBox2->clear();
+    form1.ComboBox2->addItem(QStringLiteral("AX - Monday"));
+    form1.ComboBox2Change();
+    QCOMPARE(form1.Edit1->text(), QStringLiteral("twelve-chars"));
+
+    form1.Edit1->clear();
+    form1.Edit1->setEnabled(true);
+    QTest::keyClicks(form1.Edit1, "abcdefghijk");
+    QCOMPARE(form1.Edit1->text(), QStringLiteral("abcdefgh"));
+}
+
+void MainWindowTest::exitClosesTheMainWindow()
+{
+    TForm1& form1 = m_lounge->form1();
+    form1.show();
+    QVERIFY(form1.isVisible());
+    form1.DsFancyButton8Click();
+    QVERIFY(!form1.isVisible());
+    form1.undoHostsRedirect();  // harmless with no redirect in place, also twice
 }
 
 void MainWindowTest::systemLinesArePlainBlackText()

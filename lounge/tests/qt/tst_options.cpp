@@ -2,15 +2,19 @@
 // the server panel with its messages.
 #include "LoungeFixture.h"
 
+#include "lounge/ServerList.h"
+#include "lounge/Skin.h"
 #include "lounge/SkinPage.h"
 #include "lounge/TextCodecs.h"
 #include "platform/Module.h"
 #include "platform/qt/DsFancyButton.h"
 #include "platform/qt/WebBrowser.h"
+#include "tests/peers/HttpPeer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -44,6 +48,14 @@ private slots:
     void fullTableIsNotReportedAsAdded();
     void deleteFileRemovesManualList();
     void lastUsedModeReadsLastUsedFile();
+    void formActivateFillsTheBoxes();
+    void saveWritesLanguageAndPictureLines();
+    void cancelReloadsTheServerList();
+    void removingAnUnknownNameStillReportsRemoved();
+    void fileModeCancelsTheRunningWebLoad();
+    void lateWebReplyKeepsTheFileList();
+    void serverloadWhileLoggedInKeepsTheChoice();
+    void serverNameBoxLimitsTypingOnly();
 
 private:
     Lounge& start(const std::map<int, std::string>& settings = {});
@@ -97,6 +109,11 @@ void OptionsTest::emptyPanelColourPaintsDefaultAndIsSaved()
         for (QFrame* frame : window->findChildren<QFrame*>())
             if (frame->objectName().startsWith("Panel"))
                 QCOMPARE(frame->palette().color(QPalette::Window), panel);
+    // The server panel's labels are on a skin panel too.
+    const QList<QLabel*> serverLabels = lounge.options().ServerPanel->findChildren<QLabel*>();
+    QVERIFY(!serverLabels.isEmpty());
+    for (QLabel* label : serverLabels)
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0x10, 0x20, 0x30));
     QCOMPARE(lounge.form1().DsFancyButton1->faceColor(), QColor(0x40, 0x80, 0xC0));
     QCOMPARE(lounge.options().DsFancyButton9->faceColor(), QColor(0x40, 0x80, 0xC0));
 
@@ -285,6 +302,7 @@ void OptionsTest::addServerChecks_data()
     QTest::newRow("empty port") << "AX" << "Home" << "10.0.0.1" << "" << kInvalidPortMessage;
     QTest::newRow("short address") << "AX" << "Home" << "1.2.3." << "4000" << kInvalidIpMessage;
     QTest::newRow("two dots") << "AX" << "Home" << "10.0.0" << "4000" << kInvalidIpMessage;
+    QTest::newRow("address with port") << "AX" << "Home" << "10.0.0.1:4000" << "4000" << kInvalidIpMessage;
     QTest::newRow("no name") << "AX" << "" << "10.0.0.1" << "4000" << kNoServerNameMessage;
     QTest::newRow("no game") << "XX" << "Home" << "10.0.0.1" << "4000" << kSelectGameMessage;
     QTest::newRow("good") << "TZ" << "Home" << "10.0.0.1" << "4000" << kServerAddedMessage;
@@ -397,6 +415,197 @@ void OptionsTest::lastUsedModeReadsLastUsedFile()
     QCOMPARE(lounge.form1().ComboBox2->count(), 2);
     QCOMPARE(lounge.form1().ComboBox2->currentText(), QStringLiteral("AX - Last"));
     QVERIFY(lounge.form1().DsFancyButton1->isEnabled());
+}
+
+void OptionsTest::formActivateFillsTheBoxes()
+{
+    Lounge& lounge = start();
+    TForm17& options = lounge.options();
+    MainState& state = lounge.form1().state;
+
+    // Line 0 empty: the program box shows the install folder. Line 10 empty: the colour
+    // boxes keep what they show.
+    options.Edit1->setText(QStringLiteral("typed"));
+    options.colourChosen(options.Edit17, QColor(0x01, 0x02, 0x03));
+    state.scanGame = "TZ";
+    options.FormActivate();
+    QCOMPARE(options.Edit1->text().toStdString(), lounge.installFolder());
+    QCOMPARE(boxColour(options.Edit17), QColor(0x01, 0x02, 0x03));
+    QCOMPARE(options.ComboBox3->currentText(), QStringLiteral("TZ"));
+
+    state.settings.setValue(SettingsLine::InstallFolder, "C:\\Mine\\");
+    state.settings.setValue(SettingsLine::ChatColour, "112233");
+    state.settings.setValue(SettingsLine::PanelColour, "445566");
+    state.settings.setValue(SettingsLine::LabelColour, "778899");
+    state.settings.setValue(SettingsLine::ButtonColour, "AABBCC");
+    state.scanGame = "AX";
+    options.FormActivate();
+    QCOMPARE(options.Edit1->text(), QStringLiteral("C:\\Mine\\"));
+    QCOMPARE(boxColour(options.Edit16), QColor(0x11, 0x22, 0x33));
+    QCOMPARE(boxColour(options.Edit17), QColor(0x44, 0x55, 0x66));
+    QCOMPARE(boxColour(options.Edit20), QColor(0x77, 0x88, 0x99));
+    QCOMPARE(boxColour(options.Edit21), QColor(0xAA, 0xBB, 0xCC));
+    QCOMPARE(options.ComboBox3->currentText(), QStringLiteral("AX"));
+}
+
+void OptionsTest::saveWritesLanguageAndPictureLines()
+{
+    Lounge& lounge = start();
+    TForm17& options = lounge.options();
+    options.FormActivate();
+    options.Image8Click();  // German, answered OK
+    options.Edit18->setText(QStringLiteral("C:\\pictures\\sky.bmp"));
+    options.DsFancyButton9Click();
+    const SettingsFile saved = Lounge::readSettings(lounge.installDir);
+    QCOMPARE(saved.value(SettingsLine::LanguageCopy), std::string("German"));
+    QCOMPARE(saved.value(SettingsLine::Language), std::string("German"));
+    QCOMPARE(saved.value(SettingsLine::BackgroundPicture), std::string("C:\\pictures\\sky.bmp"));
+}
+
+void OptionsTest::cancelReloadsTheServerList()
+{
+    Lounge& lounge = start({{SettingsLine::ServerListMode, kServerModeManual}});
+    Lounge::writeServers(lounge.installDir / kManualServerFileName, {{"AX - Saved", "10.0.0.1", "4000", "U"}});
+    TForm17& options = lounge.options();
+    options.getservers();
+    options.ComboBox3->setCurrentText(QStringLiteral("TZ"));
+    options.Edit8->setText(QStringLiteral("Unsaved"));
+    options.Edit9->setText(QStringLiteral("10.0.0.2"));
+    options.Edit10->setText(QStringLiteral("4001"));
+    options.DsFancyButton11Click();
+    QCOMPARE(lounge.form1().ComboBox2->count(), 2);
+
+    options.DsFancyButton10Click();
+    QCOMPARE(lounge.form1().state.servers.usedNames(), std::vector<std::string>{"AX - Saved"});
+    QCOMPARE(lounge.form1().ComboBox2->count(), 1);
+    QCOMPARE(options.ComboBox2->count(), 1);
+}
+
+void OptionsTest::removingAnUnknownNameStillReportsRemoved()
+{
+    Lounge& lounge = start({{SettingsLine::ServerListMode, kServerModeManual}});
+    Lounge::writeServers(lounge.installDir / kManualServerFileName, {{"AX - Home", "10.0.0.1", "4000", "U"}});
+    TForm17& options = lounge.options();
+    options.getservers();
+    options.ComboBox2->setCurrentText(QStringLiteral("AX - Nobody"));
+    lounge.boxes.clear();
+    options.DsFancyButton13Click();
+    QCOMPARE(lounge.boxes.texts(), (std::vector<std::string>{removeServerConfirmText("AX - Nobody"),
+                                                             kServerRemovedMessage}));
+    QCOMPARE(lounge.form1().state.servers.usedNames(), std::vector<std::string>{"AX - Home"});
+}
+
+void OptionsTest::fileModeCancelsTheRunningWebLoad()
+{
+    peers::HttpPeer peer;
+    QVERIFY(peer.start());
+    peer.setReply("/server1.php", peers::HttpReply::silent());
+    m_lounge = std::make_unique<Lounge>();
+    Lounge& lounge = *m_lounge;
+    lounge.registerInstallFolder();
+    lounge.registry.setString(LoungeSettings::kRegistryKey, LoungeSettings::kWebBase, peer.baseUrl());
+    Lounge::writeServers(lounge.installDir / kManualServerFileName, {{"TZ - Manual", "10.0.0.1", "4000", "U"}});
+    Lounge::writeServers(lounge.installDir / kLastUsedServerFileName, {{"AX - Last", "10.0.0.2", "4001", "U"}});
+    lounge.startUp();
+    TForm17& options = lounge.options();
+
+    struct Step {
+        const char* mode;
+        const char* server;
+    };
+    std::size_t loads = 0;
+    for (const Step& step : {Step{kServerModeManual, "TZ - Manual"}, Step{kServerModeLastUsed, "AX - Last"}}) {
+        if (loads > 0) {
+            options.ComboBox1->setCurrentText(QString::fromLatin1(kServerModeAutomatic));
+            options.ComboBox1Change();
+        }
+        ++loads;
+        QVERIFY(options.WebBrowser2().busy());
+        QVERIFY(peer.waitForRequests(loads, std::chrono::seconds(10)));
+        options.ComboBox1->setCurrentText(QString::fromLatin1(step.mode));
+        options.ComboBox1Change();
+        QVERIFY2(!options.WebBrowser2().busy(), step.mode);
+        QCOMPARE(lounge.form1().state.servers.usedNames(), std::vector<std::string>{step.server});
+    }
+}
+
+void OptionsTest::lateWebReplyKeepsTheFileList()
+{
+    peers::HttpPeer peer;
+    QVERIFY(peer.start());
+    peer.setReply("/server1.php", peers::HttpReply::text("ok---AX - Web(10.0.0.9/4009)"));
+    m_lounge = std::make_unique<Lounge>();
+    Lounge& lounge = *m_lounge;
+    lounge.registerInstallFolder();
+    lounge.registry.setString(LoungeSettings::kRegistryKey, LoungeSettings::kWebBase, peer.baseUrl());
+    Lounge::writeServers(lounge.installDir / kManualServerFileName, {{"TZ - File", "10.0.0.1", "4000", "U"}});
+    lounge.startUp();
+    TForm17& options = lounge.options();
+    QTRY_COMPARE_WITH_TIMEOUT(lounge.form1().ComboBox2->currentText(), QStringLiteral("AX - Web"), 10000);
+
+    options.ComboBox1->setCurrentText(QString::fromLatin1(kServerModeManual));
+    options.ComboBox1Change();
+    // A page finishing now, after the mode changed, leaves the file's list in place.
+    options.WebBrowser2NavigateComplete2();
+    QCOMPARE(lounge.form1().state.servers.usedNames(), std::vector<std::string>{"TZ - File"});
+    QCOMPARE(lounge.form1().ComboBox2->currentText(), QStringLiteral("TZ - File"));
+    QCOMPARE(lounge.form1().state.gameSelector, std::string("TZ"));
+}
+
+void OptionsTest::serverloadWhileLoggedInKeepsTheChoice()
+{
+    Lounge& lounge = start({{SettingsLine::ServerListMode, kServerModeManual},
+                            {SettingsLine::Game2UserName, "axname"}});
+    Lounge::writeServers(lounge.installDir / kManualServerFileName,
+                         {{"AX - One", "10.0.0.1", "4000", "U"}, {"TZ - Two", "10.0.0.2", "4001", "U"}});
+    TForm17& options = lounge.options();
+    TForm1& form1 = lounge.form1();
+    options.getservers();
+    form1.ComboBox2->setCurrentIndex(1);
+    form1.ComboBox2Change();
+    QCOMPARE(form1.state.gameSelector, std::string("TZ"));
+    form1.state.loggedIn = true;
+    form1.Edit5->setText(QStringLiteral("racer"));
+
+    // serverload from "Add/Save": the main window keeps the server it is logged in to.
+    options.ComboBox3->setCurrentText(QStringLiteral("AX"));
+    options.Edit8->setText(QStringLiteral("Three"));
+    options.Edit9->setText(QStringLiteral("10.0.0.3"));
+    options.Edit10->setText(QStringLiteral("4002"));
+    options.DsFancyButton11Click();
+    QCOMPARE(form1.ComboBox2->count(), 3);
+    QCOMPARE(form1.ComboBox2->currentText(), QStringLiteral("TZ - Two"));
+    QCOMPARE(form1.state.gameSelector, std::string("TZ"));
+    QCOMPARE(form1.Edit5->text(), QStringLiteral("racer"));
+
+    // The server it is logged in to removed from the list: no other one is chosen.
+    options.ComboBox2->setCurrentText(QStringLiteral("TZ - Two"));
+    options.DsFancyButton13Click();
+    QCOMPARE(form1.ComboBox2->currentIndex(), -1);
+    QCOMPARE(form1.state.gameSelector, std::string("TZ"));
+}
+
+void OptionsTest::serverNameBoxLimitsTypingOnly()
+{
+    const std::string longName = "AX - A Rather Long Server Name";
+    Lounge& lounge = start({{SettingsLine::ServerListMode, kServerModeManual}});
+    Lounge::writeServers(lounge.installDir / kManualServerFileName,
+                         {{"TZ - Short", "10.0.0.1", "4000", "U"}, {longName, "10.0.0.2", "4001", "U"}});
+    TForm17& options = lounge.options();
+    options.getservers();
+    options.ComboBox2->setCurrentIndex(1);
+    options.ComboBox2Change();
+    QCOMPARE(options.Edit8->text().toStdString(), serverDisplayName(longName));
+
+    // "Add/Save" of the shown entry stores the whole name.
+    options.Edit9->setText(QStringLiteral("10.0.0.3"));
+    options.DsFancyButton11Click();
+    QCOMPARE(lounge.form1().state.servers.slot(2).name, longName);
+
+    // What the user types stops at 15 characters.
+    options.Edit8->clear();
+    QTest::keyClicks(options.Edit8, "abcdefghijklmnopqrst");
+    QCOMPARE(options.Edit8->text(), QStringLiteral("abcdefghijklmno"));
 }
 
 QTEST_MAIN(OptionsTest)

@@ -3,9 +3,13 @@
 #include "platform/qt/DsFancyButton.h"
 #include "platform/qt/FolderMonitor.h"
 #include "platform/qt/HhALed.h"
+#include "platform/qt/TypingLimit.h"
 #include "platform/qt/WebBrowser.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +28,7 @@ private slots:
     void webBrowserShowsPageWithPicture();
     void webBrowserKeepsPageWhenFileIsMissing();
     void lampAndButtonTakeColours();
+    void typingLimitCutsOnlyWhatIsTyped();
 };
 
 void StandInsTest::folderMonitorSeesChangesInSubfolders()
@@ -120,6 +125,31 @@ void StandInsTest::lampAndButtonTakeColours()
     button.setFaceColor(QColor(0x40, 0x80, 0xC0));
     QCOMPARE(button.faceColor(), QColor(0x40, 0x80, 0xC0));
     QVERIFY(button.styleSheet().contains(QStringLiteral("#4080c0")));
+}
+
+void StandInsTest::typingLimitCutsOnlyWhatIsTyped()
+{
+    QLineEdit box;
+    platform::limitTypedLength(&box, 4);
+    QTest::keyClicks(&box, "abcdef");
+    QCOMPARE(box.text(), QStringLiteral("abcd"));
+
+    // Text from the program stays whole; typing cannot make it longer.
+    box.setText(QStringLiteral("0123456789"));
+    QCOMPARE(box.text(), QStringLiteral("0123456789"));
+    QTest::keyClicks(&box, "x");
+    QCOMPARE(box.text(), QStringLiteral("0123456789"));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QCOMPARE(box.text(), QStringLiteral("012345678"));
+
+    // A paste keeps its first characters up to the limit, where the cursor was.
+    box.setText(QStringLiteral("ab"));
+    box.setCursorPosition(1);
+    QApplication::clipboard()->setText(QStringLiteral("XYZ"));
+    box.paste();
+    QCOMPARE(box.text(), QStringLiteral("aXYb"));
+    QCOMPARE(box.cursorPosition(), 3);
+    QVERIFY(box.hasAcceptableInput());
 }
 
 QTEST_MAIN(StandInsTest)

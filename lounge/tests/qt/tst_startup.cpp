@@ -2,6 +2,7 @@
 // server list, and the guard around each step.
 #include "LoungeFixture.h"
 
+#include "lounge/ServerList.h"
 #include "lounge/SkinPage.h"
 #include "lounge/TextCodecs.h"
 
@@ -60,6 +61,7 @@ private slots:
     void failingStepIsReportedAndTheRestRuns();
     void serverListFromWebScript();
     void serverListFromManualFile();
+    void callerNameTooLongStillEnablesLogin();
     void startsOnFirstShow();
 
 private:
@@ -136,6 +138,10 @@ void StartupTest::emptySettingsFileIsFilledFromRegistryAndKept()
     TForm1& first = *lounge.startUp().Form1;
     QCOMPARE(first.state.game2Folder, std::string("C:\\Games\\Apex\\"));
     QCOMPARE(first.state.game1Folder, std::string("C:\\Games\\Ostre\\"));
+    QVERIFY(first.FolderMonitor1->active());
+    QVERIFY(first.FolderMonitor2->active());
+    QCOMPARE(first.FolderMonitor1->folder(), std::string("C:\\Games\\Apex\\FEdata"));
+    QCOMPARE(first.FolderMonitor2->folder(), std::string("C:\\Games\\Apex\\gamedata"));
     SettingsFile written = Lounge::readSettings(lounge.installDir);
     QCOMPARE(written.value(SettingsLine::Game2Folder), std::string("C:\\Games\\Apex\\"));
     QCOMPARE(written.value(SettingsLine::Game1Folder), std::string("C:\\Games\\Ostre\\"));
@@ -171,6 +177,10 @@ void StartupTest::missingAppPathsLeaveLinesEmpty()
     SettingsFile written = Lounge::readSettings(lounge.installDir);
     QCOMPARE(written.value(SettingsLine::Game2Folder), std::string());
     QCOMPARE(written.value(SettingsLine::Game1Folder), std::string());
+    // No game-2 folder: nothing is watched (not "FEdata" of the current directory).
+    QVERIFY(!form1.FolderMonitor1->active());
+    QVERIFY(!form1.FolderMonitor2->active());
+    QCOMPARE(form1.FolderMonitor1->folder(), std::string());
 
     // Installed later: the next start finds it, since the empty line asks again.
     lounge.registry.setString(kGame2AppPathKey, kAppPathValue, "C:\\Late\\Apex");
@@ -204,9 +214,12 @@ void StartupTest::failingStepIsReportedAndTheRestRuns()
 {
     Lounge lounge;
     lounge.registerInstallFolder();
+    lounge.registry.setString(kGame2AppPathKey, kAppPathValue, "C:\\Games\\Apex");
     // The skin page cannot be written (a folder holds its name), so reading the
-    // settings stops with an error part-way.
+    // settings reports an error.
     Lounge::writeSettings(lounge.installDir, {{SettingsLine::BackgroundPicture, "C:\\pictures\\sky.bmp"},
+                                              {SettingsLine::Sounds, "no"},
+                                              {SettingsLine::Language, "German"},
                                               {SettingsLine::ServerListMode, kServerModeManual}});
     fs::create_directories(lounge.installDir / kSkinPageName / "blocked");
     Lounge::writeServers(lounge.installDir / kManualServerFileName, {{"AX - Home", "10.0.0.1", "4000", "U"}});
@@ -216,12 +229,25 @@ void StartupTest::failingStepIsReportedAndTheRestRuns()
     for (const std::string& line : lounge.chatLines())
         reported = reported || line.rfind(kStartupFailedLine, 0) == 0;
     QVERIFY2(reported, "no system line for the failed step");
+    // The values after the picture were still applied: sounds, language and mode.
+    TForm17& options = lounge.options();
+    QVERIFY(!options.CheckBox1->isChecked());
+    QCOMPARE(options.Edit19->text(), QStringLiteral("German"));
+    QCOMPARE(options.serverListMode(), std::string(kServerModeManual));
     // The later steps still ran: settings written back, folders watched, and the
-    // server list loads (from the web script: the failure came before the mode was read).
+    // server list loaded from the manual file.
     QVERIFY(fs::is_regular_file(lounge.installDir / SettingsFile::kFileName));
     QVERIFY(form1.FolderMonitor1->active());
-    QTRY_VERIFY_WITH_TIMEOUT(form1.DsFancyButton1->isEnabled(), 10000);
+    QVERIFY(form1.DsFancyButton1->isEnabled());
+    QCOMPARE(form1.ComboBox2->currentText(), QStringLiteral("AX - Home"));
     QVERIFY(lounge.chatHas(kServersLoadedLine));
+
+    // A later "Save" keeps the file's own sounds and mode lines.
+    options.DsFancyButton9Click();
+    const SettingsFile saved = Lounge::readSettings(lounge.installDir);
+    QCOMPARE(saved.value(SettingsLine::Sounds), std::string("no"));
+    QCOMPARE(saved.value(SettingsLine::ServerListMode), std::string(kServerModeManual));
+    QCOMPARE(saved.value(SettingsLine::Language), std::string("German"));
 }
 
 void StartupTest::serverListFromWebScript()
@@ -265,6 +291,20 @@ void StartupTest::serverListFromManualFile()
     QCOMPARE(options.Edit8->text(), QStringLiteral("One"));
     QCOMPARE(options.Edit9->text(), QStringLiteral("10.0.0.1"));
     QCOMPARE(options.Edit10->text(), QStringLiteral("4000"));
+}
+
+void StartupTest::callerNameTooLongStillEnablesLogin()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    // One character more than the digit codec carries: no script address can be made.
+    lounge.registry.setString(LoungeSettings::kRegistryKey, LoungeSettings::kCallerName,
+                              std::string(kDigitCodecMaxLength + 1, 'q'));
+    TForm1& form1 = *lounge.startUp().Form1;
+    QVERIFY(form1.DsFancyButton1->isEnabled());
+    QCOMPARE(form1.ComboBox2->count(), 0);
+    QVERIFY(lounge.chatHas(kServersLoadedLine));
+    QVERIFY(!lounge.options().WebBrowser2().busy());
 }
 
 void StartupTest::startsOnFirstShow()
