@@ -2,6 +2,8 @@
 // loopback HTTP peer.
 #include <gtest/gtest.h>
 
+#include "lounge/tests/TestTexts.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,15 +21,9 @@
 using lounge::ServerSlot;
 using lounge::ServerTable;
 
-namespace {
+using loungetest::undigits;
 
-// Digit-codec decoding written out here (group i = byte + i + 100; groups 1, 2 skipped).
-std::string undigits(std::string_view coded) {
-    std::string out;
-    for (std::size_t i = 2; (i + 1) * 3 <= coded.size(); ++i)
-        out += static_cast<char>(std::stoi(std::string(coded.substr(i * 3, 3))) - static_cast<int>(i) - 101);
-    return out;
-}
+namespace {
 
 ServerSlot web(std::string name, std::string host, std::string port) {
     return {std::move(name), std::move(host), std::move(port), "A"};

@@ -1,6 +1,8 @@
 // Server table, server files and the Options "Add/Save" checks.
 #include <gtest/gtest.h>
 
+#include "lounge/tests/TestTexts.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,30 +16,11 @@ namespace fs = std::filesystem;
 using lounge::ServerSlot;
 using lounge::ServerTable;
 
+using loungetest::digits;
+using loungetest::slurp;
+using loungetest::undigits;
+
 namespace {
-
-// Digit codec with the prefix "..", written out here (group i = byte + i + 100).
-std::string digits(std::string_view plain) {
-    const std::string text = ".." + std::string(plain);
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        out += std::to_string(static_cast<unsigned char>(text[i]) + i + 1 + 100);
-    return out;
-}
-
-std::string undigits(std::string_view coded) {
-    std::string out;
-    for (std::size_t i = 2; (i + 1) * 3 <= coded.size(); ++i)
-        out += static_cast<char>(std::stoi(std::string(coded.substr(i * 3, 3))) - static_cast<int>(i) - 101);
-    return out;
-}
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 ServerTable tableOf(std::initializer_list<ServerSlot> slots) {
     ServerTable table;

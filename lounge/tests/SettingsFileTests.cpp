@@ -1,6 +1,8 @@
 // Settings file, skin page and the registry-held lounge settings.
 #include <gtest/gtest.h>
 
+#include "lounge/tests/TestTexts.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,24 +19,10 @@ namespace fs = std::filesystem;
 using lounge::SettingsFile;
 namespace Line = lounge::SettingsLine;
 
+using loungetest::digits;
+using loungetest::slurp;
+
 namespace {
-
-// Digit codec with the prefix ".." written out here, so file contents are made without
-// the writer under test: group i = byte + i + 100 over the prefixed text.
-std::string digits(std::string_view plain) {
-    const std::string text = ".." + std::string(plain);
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        out += std::to_string(static_cast<unsigned char>(text[i]) + i + 1 + 100);
-    return out;
-}
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void spit(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
