@@ -1,6 +1,9 @@
 # Shared by scripts/run and scripts/test: install what is missing, configure and build.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Presets are looked up in the working folder; CALLER_DIR keeps where we were called.
+CALLER_DIR="$PWD"
+cd "$ROOT"
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi
