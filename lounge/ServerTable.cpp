@@ -4,8 +4,9 @@
 #include <exception>
 #include <system_error>
 
-#include "lounge/AtomicFile.h"
 #include "lounge/TextCodecs.h"
+#include "lounge/TextFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/WindowsPath.h"
 
 namespace lounge {
@@ -189,7 +190,7 @@ bool writeserverfile(const ServerTable& table, const fs::path& file, std::string
         }
         text += "\r\n";
     }
-    return writeFileAtomically(file, text, FileAccess::Default, error);
+    return platform::writeFileAtomically(file, text, platform::FileAccess::Default, error);
 }
 
 std::string checkServerEntry(std::string_view game, std::string_view name,

@@ -3,8 +3,9 @@
 #include <exception>
 #include <system_error>
 
-#include "lounge/AtomicFile.h"
 #include "lounge/TextCodecs.h"
+#include "lounge/TextFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/WindowsPath.h"
 
 namespace lounge {
@@ -61,7 +62,7 @@ bool SettingsFile::write(const fs::path& file, std::string* error) {
         text += coded[i];
         text += "\r\n";
     }
-    if (!writeFileAtomically(file, text, FileAccess::OwnerOnly, error))
+    if (!platform::writeFileAtomically(file, text, platform::FileAccess::OwnerOnly, error))
         return false;
     m_coded = std::move(coded);
     return true;

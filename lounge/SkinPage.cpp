@@ -1,6 +1,6 @@
 #include "lounge/SkinPage.h"
 
-#include "lounge/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/WindowsPath.h"
 
 namespace lounge {
@@ -33,7 +33,7 @@ std::string skinPageText(std::string_view picture) {
 }
 
 bool writecss(std::string_view installFolder, std::string_view picture) {
-    return writeFileAtomically(skinPagePath(installFolder), skinPageText(picture));
+    return platform::writeFileAtomically(skinPagePath(installFolder), skinPageText(picture));
 }
 
 }  // namespace lounge

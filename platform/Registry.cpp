@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -380,45 +382,6 @@ Signature signatureOf(const struct stat& st) {
     return s;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Writes `bytes` to `target` through "<target>.tmp": write, fsync, rename. The target
-// is untouched unless every step succeeded.
-bool replaceFile(const fs::path& target, std::string_view bytes) {
-    fs::path temp = target;
-    temp += ".tmp";
-    mode_t mode = 0600;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; a failure here does not undo the new content.
-    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
 // Exclusive advisory lock on "<store>.lock" while a change is read, made and saved.
 // Best effort: when the lock file cannot be made the change goes ahead unlocked.
 class StoreLock {
@@ -501,9 +464,9 @@ struct Registry::Impl {
         if (hadErrors) {
             fs::path backup = file;
             backup += ".bad";
-            if (!replaceFile(backup, badContent)) return false;
+            if (!writeFileAtomically(backup, badContent, FileAccess::KeepExisting)) return false;
         }
-        if (!replaceFile(file, serialize(top))) return false;
+        if (!writeFileAtomically(file, serialize(top), FileAccess::KeepExisting)) return false;
         hadErrors = false;
         badContent.clear();
         struct stat st {};

@@ -1,6 +1,5 @@
-// Whole-file replacement for the lounge's small text files: the bytes go to a temporary
-// file beside the target, which is then renamed over it, so a failed write never leaves
-// a half-written file and the previous content stays until the new one is complete.
+// Reading the lounge's small text files. They are written with
+// platform::writeFileAtomically (platform/AtomicFile.h).
 #pragma once
 
 #include <filesystem>
@@ -9,17 +8,6 @@
 #include <vector>
 
 namespace lounge {
-
-enum class FileAccess {
-    Default,    // permissions as the process creates files (umask)
-    OwnerOnly,  // 0600: files that hold saved passwords
-};
-
-// Replaces `target` with `bytes`. Returns false (target untouched) when the temporary
-// file cannot be created, written or renamed; `error` then says which step failed
-// (never the content).
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         FileAccess access = FileAccess::Default, std::string* error = nullptr);
 
 // Splits file text into lines. Lines end at "\r\n" or "\n" (a lone "\r" also ends a
 // line, as text files written on other systems may use it); a final line without an
