@@ -25,8 +25,18 @@ ensure_packages() {
   fi
 }
 
+# ccache with paths taken relative to the checkout, so that another clone of the same
+# sources on this machine (CI builds in a folder of its own) hits the same cache.
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+
 build_preset() {
   local preset="$1"
-  cmake --preset "$preset" -S "$ROOT" >/dev/null
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake --preset "$preset" -S "$ROOT" "${launcher[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
 }
