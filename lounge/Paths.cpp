@@ -24,11 +24,10 @@ std::string setrdnpath(const platform::Registry& registry)
 
 std::string sethostpath(const platform::Registry& registry)
 {
-    if (std::string root = nonEmptyString(registry, kWindowsNtKey, kSystemRootValue); !root.empty())
-        return root + "\\system32\\drivers\\etc\\hosts";
-    if (std::string root = nonEmptyString(registry, kWindowsKey, kSystemRootValue); !root.empty())
-        return root + "\\hosts";
-    return {};
+    std::optional<platform::SystemRoot> root = platform::findSystemRoot(registry);
+    if (!root)
+        return kLinuxHostsFile;
+    return root->folder + (root->nt ? "\\system32\\drivers\\etc\\hosts" : "\\hosts");
 }
 
 std::string appPathFolder(const platform::Registry& registry, std::string_view key)

@@ -3,6 +3,8 @@
 // Folder values are Windows-style texts ending in "\" to which file names are appended.
 #pragma once
 
+#include "platform/WindowsFolder.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,23 +19,25 @@ struct MainState;
 inline constexpr const char* kUninstallKey =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Raceden_is1";
 inline constexpr const char* kInstallLocationValue = "InstallLocation";
-inline constexpr const char* kWindowsNtKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-inline constexpr const char* kWindowsKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-inline constexpr const char* kSystemRootValue = "SystemRoot";
+// The Windows folder's keys live with its lookup in platform/.
+using platform::kSystemRootValue;
+using platform::kWindowsKey;
+using platform::kWindowsNtKey;
 inline constexpr const char* kGame2AppPathKey =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\apexline.exe";
 inline constexpr const char* kGame1AppPathKey =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\ostreline.exe";
 inline constexpr const char* kAppPathValue = "Path";
 inline constexpr const char* kMixerFile = "\\VTR TZ Mixer\\mixer.exe";
+inline constexpr const char* kLinuxHostsFile = "/etc/hosts";
 
 // The install folder: "InstallLocation" of the uninstall key; empty without it (file
 // names are then taken in the current directory).
 std::string setrdnpath(const platform::Registry& registry);
 
 // The hosts file: SystemRoot of the NT key + "\system32\drivers\etc\hosts", else
-// SystemRoot of the older key + "\hosts"; empty when neither names a system folder, so
-// that nothing is ever written to a made-up path.
+// SystemRoot of the older key + "\hosts"; when neither names a system folder, the
+// machine's own "/etc/hosts", through which Wine resolves names for a game it runs.
 std::string sethostpath(const platform::Registry& registry);
 
 // A game's folder from its "App Paths" entry with a "\" after it; empty when the entry

@@ -56,7 +56,7 @@ TEST_F(PathsTest, HostsPathPrefersTheNtKey)
     const Case cases[] = {
         {"C:\\WINNT", "C:\\WINDOWS", "C:\\WINNT\\system32\\drivers\\etc\\hosts"},
         {nullptr, "C:\\WINDOWS", "C:\\WINDOWS\\hosts"},
-        {nullptr, nullptr, ""},  // no system folder: no made-up path
+        {nullptr, nullptr, "/etc/hosts"},  // no system folder: the machine's own hosts file
     };
     for (const Case& c : cases) {
         registry->deleteKey(kWindowsNtKey);

@@ -1,0 +1,342 @@
+#include "platform/Process.h"
+
+#include "platform/Clock.h"
+#include "platform/TimedWait.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+extern char** environ;
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Exit statuses of children that were reaped by isRunning before anyone waited for them.
+std::mutex g_reapedLock;
+std::map<ProcessId, int> g_reaped;
+
+int exitCodeOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Reaps the child when it has ended. Returns its exit code when it ended (now or
+// before), nothing while it runs or when it is no child of ours; `isChild` tells which.
+std::optional<int> reap(ProcessId pid, bool& isChild)
+{
+    {
+        std::lock_guard guard(g_reapedLock);
+        if (auto found = g_reaped.find(pid); found != g_reaped.end()) {
+            isChild = true;
+            return found->second;
+        }
+    }
+    int status = 0;
+    ProcessId done;
+    do
+        done = ::waitpid(pid, &status, WNOHANG);
+    while (done < 0 && errno == EINTR);
+    isChild = done >= 0;
+    if (done != pid)
+        return std::nullopt;
+    const int code = exitCodeOf(status);
+    std::lock_guard guard(g_reapedLock);
+    g_reaped[pid] = code;
+    return code;
+}
+
+std::string readWhole(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> splitWords(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::istringstream in{std::string(text)};
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+bool onPath(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return ::access(name.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return false;
+    std::string_view rest(path);
+    while (true) {
+        const size_t colon = rest.find(':');
+        const std::string folder(rest.substr(0, colon));
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return true;
+        if (colon == std::string_view::npos)
+            return false;
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+// The last component of a path in either separator.
+std::string fileNamePart(std::string_view path)
+{
+    const size_t cut = path.find_last_of("/\\");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+bool endsWithExe(std::string_view name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string tail(name.substr(name.size() - 4));
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".exe";
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+bool fail(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+    return false;
+}
+
+// A process that ended but was not reaped yet still has its /proc entry.
+bool isZombie(ProcessId pid)
+{
+    const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+}  // namespace
+
+bool isWindowsProgram(const fs::path& program)
+{
+    std::ifstream in(program, std::ios::binary);
+    char magic[2] = {};
+    return in.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+std::vector<std::string> windowsRunner()
+{
+    if (const char* setting = std::getenv("PLATFORM_WINDOWS_RUNNER"))
+        return splitWords(setting);
+    if (onPath("wine"))
+        return {"wine"};
+    return {};
+}
+
+std::optional<ProcessId> startProgram(const fs::path& program, const std::vector<std::string>& arguments,
+                                      const fs::path& workingFolder, std::string* error)
+{
+    std::error_code ec;
+    // The child changes folder before it runs the program: a relative name must not
+    // then be looked up in the new folder.
+    const fs::path file = fs::absolute(program, ec);
+    if (ec || !fs::is_regular_file(file, ec)) {
+        fail(error, "no such program: " + program.string());
+        return std::nullopt;
+    }
+    if (!workingFolder.empty() && !fs::is_directory(workingFolder, ec)) {
+        fail(error, "no such folder: " + workingFolder.string());
+        return std::nullopt;
+    }
+
+    std::vector<std::string> words;
+    const bool windows = isWindowsProgram(file);
+    if (windows) {
+        words = windowsRunner();
+        if (words.empty()) {
+            fail(error, "no runner for Windows programs (set PLATFORM_WINDOWS_RUNNER or install wine): " +
+                            program.string());
+            return std::nullopt;
+        }
+    }
+    words.push_back(file.string());
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    // The program starts with every signal at its default and none blocked, whatever
+    // this process ignores (SIGPIPE) or blocks on its threads.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    ProcessId pid = 0;
+    const int result = windows ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                               : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        fail(error, "cannot start " + std::string(argv[0]) + ": " + std::strerror(result));
+        return std::nullopt;
+    }
+    {
+        // A recycled id must not report the exit of an earlier child.
+        std::lock_guard guard(g_reapedLock);
+        g_reaped.erase(pid);
+    }
+    return pid;
+}
+
+bool isRunning(ProcessId pid)
+{
+    if (pid <= 0)
+        return false;
+    bool isChild = false;
+    if (reap(pid, isChild))
+        return false;
+    if (isChild)
+        return true;
+    if (::kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    return !isZombie(pid);
+}
+
+std::optional<int> waitForExit(ProcessId pid, std::optional<uint32_t> timeoutMs)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    bool isChild = false;
+    if (std::optional<int> code = reap(pid, isChild))
+        return code;
+    if (!isChild)
+        return std::nullopt;
+
+    // A pid file descriptor becomes readable when the process ends; where the kernel
+    // has none, the wait polls in the same short slices.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const bool real = usingRealClock();
+    Clock& time = clock();
+    const uint32_t start = time.tickCount();
+    std::optional<int> code;
+    for (;;) {
+        bool dummy = false;
+        if ((code = reap(pid, dummy)))
+            break;
+        const uint32_t elapsed = time.tickCount() - start;
+        if (timeoutMs && elapsed >= *timeoutMs)
+            break;
+        int slice = static_cast<int>(detail::kWaitSlice.count());
+        if (real)
+            slice = timeoutMs ? static_cast<int>(std::min<uint32_t>(*timeoutMs - elapsed, 1000)) : 1000;
+        if (pidfd >= 0) {
+            pollfd entry{pidfd, POLLIN, 0};
+            ::poll(&entry, 1, slice);
+        } else {
+            ::usleep(static_cast<useconds_t>(std::min(slice, 10)) * 1000);
+        }
+        if (!real && timeoutMs)
+            detail::idleWaitSlice(time, time.tickCount() - start, *timeoutMs);
+    }
+    if (pidfd >= 0)
+        ::close(pidfd);
+    return code;
+}
+
+bool terminateProcess(ProcessId pid, bool force)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(pid, force ? SIGKILL : SIGTERM) == 0;
+}
+
+std::vector<ProcessEntry> processSnapshot()
+{
+    std::vector<ProcessEntry> entries;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return entries;
+    while (dirent* item = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        const fs::path folder = fs::path("/proc") / item->d_name;
+        if (isZombie(static_cast<ProcessId>(pid)))
+            continue;
+        ProcessEntry entry;
+        entry.pid = static_cast<ProcessId>(pid);
+        const std::string commandLine = readWhole(folder / "cmdline");
+        const std::string first = commandLine.substr(0, commandLine.find('\0'));
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink(folder / "exe", ec);
+        if (!first.empty() && endsWithExe(fileNamePart(first))) {
+            entry.name = fileNamePart(first);
+            entry.path = first;
+        } else if (!ec) {
+            entry.name = exe.filename().string();
+            entry.path = exe;
+        } else if (!first.empty()) {
+            entry.name = fileNamePart(first);
+            entry.path = first;
+        } else {
+            std::string comm = readWhole(folder / "comm");
+            if (!comm.empty() && comm.back() == '\n')
+                comm.pop_back();
+            entry.name = comm;
+        }
+        if (!entry.name.empty())
+            entries.push_back(std::move(entry));
+    }
+    ::closedir(proc);
+    std::sort(entries.begin(), entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+    return entries;
+}
+
+std::vector<ProcessEntry> findProcessesByName(std::string_view name)
+{
+    std::vector<ProcessEntry> found;
+    for (ProcessEntry& entry : processSnapshot())
+        if (equalsIgnoringCase(entry.name, name))
+            found.push_back(std::move(entry));
+    return found;
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// Processes: starting a program with an argument vector and a working folder (never
+// through a shell), waiting for it, and a snapshot of the running processes by
+// executable name, where a game run by Wine shows under its ".exe" name.
+//
+// A Windows program file (one that begins with "MZ") cannot run here by itself: it
+// starts through the runner command named by the environment variable
+// PLATFORM_WINDOWS_RUNNER (words split at blanks, e.g. "wine" or "box64 wine"), by
+// default "wine" when that is found on PATH. Any other file starts directly.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+using ProcessId = pid_t;
+
+// Starts `program` with `arguments` after its own name, in `workingFolder` (the
+// caller's folder when empty); the environment is the caller's. Returns the id of the
+// started process (the runner's for a Windows program, which runs the program in that
+// same process under Wine), or nothing with `error` saying why: no such file, no runner
+// for a Windows program, or the start failed.
+std::optional<ProcessId> startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                      const std::filesystem::path& workingFolder = {}, std::string* error = nullptr);
+
+// The words of the runner command for Windows programs; empty when there is none.
+std::vector<std::string> windowsRunner();
+
+// True when the file begins with "MZ".
+bool isWindowsProgram(const std::filesystem::path& program);
+
+// True while the process exists and has not ended (a child that ended is reaped here,
+// and its exit status kept for waitForExit).
+bool isRunning(ProcessId pid);
+
+// Waits for a child started by startProgram to end, at most `timeoutMs` milliseconds of
+// the platform clock (no value: without limit). Returns its exit code (128 + signal
+// number when a signal ended it), or nothing when it is still running at the limit or is
+// no child of this process.
+std::optional<int> waitForExit(ProcessId pid, std::optional<uint32_t> timeoutMs = std::nullopt);
+
+// Asks the process to end (SIGTERM; SIGKILL with `force`). False when there is no such
+// process or it may not be signalled.
+bool terminateProcess(ProcessId pid, bool force = false);
+
+struct ProcessEntry {
+    ProcessId pid = 0;
+    std::string name;           // executable file name, e.g. "apexline.exe"
+    std::filesystem::path path; // its full path when known (Linux or Windows form)
+};
+
+// The processes running now. A process's name is the file name of its first argument
+// when that names a Windows program (".exe" under Wine, "\" or "/" separators), else
+// the file name of its executable.
+std::vector<ProcessEntry> processSnapshot();
+
+// The running processes whose executable name equals `name`, ignoring case as Windows
+// does, in increasing id order.
+std::vector<ProcessEntry> findProcessesByName(std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,187 @@
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/tests/TempFolder.h"
+
+namespace fs = std::filesystem;
+using platform::test::readFile;
+using platform::test::TempFolder;
+using platform::test::writeFile;
+
+extern char** environ;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// The fake program copied under `name` into `folder`.
+fs::path copyFake(const fs::path& folder, const std::string& name)
+{
+    fs::create_directories(folder);
+    const fs::path target = folder / name;
+    fs::copy_file(FAKE_PROGRAM_PATH, target, fs::copy_options::overwrite_existing);
+    return target;
+}
+
+bool containsPid(const std::vector<platform::ProcessEntry>& entries, platform::ProcessId pid)
+{
+    return std::any_of(entries.begin(), entries.end(), [pid](const auto& e) { return e.pid == pid; });
+}
+
+constexpr uint32_t kBound = 20000;  // bound of every wait for a fake program
+
+}  // namespace
+
+// Arguments travel as given (blanks, shell characters) and the folder is the one asked for.
+TEST(Process, StartsWithArgumentVectorAndWorkingFolder)
+{
+    TempFolder temp;
+    const fs::path program = copyFake(temp.path() / "Game Folder", "apexline.exe");
+    const fs::path work = temp.path() / "work dir";
+    fs::create_directories(work);
+    const fs::path log = temp.path() / "log.txt";
+    ScopedEnv logEnv("FAKE_PROGRAM_LOG", log.string());
+    ScopedEnv exitEnv("FAKE_PROGRAM_EXIT", "7");
+
+    std::string error;
+    const auto pid = platform::startProgram(program, {"load:a b", "; touch x", "$HOME", ""}, work, &error);
+    ASSERT_TRUE(pid) << error;
+    EXPECT_EQ(platform::waitForExit(*pid, kBound), 7);
+    EXPECT_FALSE(platform::isRunning(*pid));
+    EXPECT_EQ(platform::waitForExit(*pid, 0), 7);  // the kept status
+    EXPECT_EQ(readFile(log), "cwd=" + work.string() + "\narg0=" + program.string() +
+                                 "\narg1=load:a b\narg2=; touch x\narg3=$HOME\narg4=\nend\n");
+    EXPECT_FALSE(fs::exists(work / "x"));
+}
+
+// A program that keeps running: found by name in any case, a zero wait times out,
+// ending it is seen by wait, isRunning and the snapshot.
+TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
+{
+    TempFolder temp;
+    const fs::path program = copyFake(temp.path(), "apexline.exe");
+    ScopedEnv stay("FAKE_PROGRAM_STAY", "1");
+    ScopedEnv noLog("FAKE_PROGRAM_LOG", std::nullopt);
+
+    const auto pid = platform::startProgram(program, {}, {});
+    ASSERT_TRUE(pid);
+    EXPECT_TRUE(platform::isRunning(*pid));
+    EXPECT_FALSE(platform::waitForExit(*pid, 0));
+    const auto found = platform::findProcessesByName("APEXLINE.EXE");
+    ASSERT_TRUE(containsPid(found, *pid));
+    for (const auto& entry : found) {
+        if (entry.pid == *pid) {
+            EXPECT_EQ(entry.path, program);
+        }
+    }
+    EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline"), *pid));
+
+    ASSERT_TRUE(platform::terminateProcess(*pid));
+    EXPECT_EQ(platform::waitForExit(*pid, kBound), 128 + SIGTERM);
+    EXPECT_FALSE(platform::isRunning(*pid));
+    EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline.exe"), *pid));
+}
+
+// A process whose first argument is a Windows path to an ".exe" (a game under Wine) is
+// listed under that file name.
+TEST(Process, SnapshotNamesWindowsProgramsByTheirExeName)
+{
+    ScopedEnv stay("FAKE_PROGRAM_STAY", "1");
+    ScopedEnv noLog("FAKE_PROGRAM_LOG", std::nullopt);
+    std::string first = "C:\\Games\\Apex Line\\ApexLine.exe";
+    char* argv[] = {first.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, FAKE_PROGRAM_PATH, nullptr, nullptr, argv, environ), 0);
+
+    const auto found = platform::findProcessesByName("apexline.exe");
+    platform::terminateProcess(pid, true);
+    platform::waitForExit(pid, kBound);
+    ASSERT_TRUE(containsPid(found, pid));
+    for (const auto& entry : found) {
+        if (entry.pid == pid) {
+            EXPECT_EQ(entry.name, "ApexLine.exe");
+            EXPECT_EQ(entry.path.string(), first);
+        }
+    }
+}
+
+// A file beginning with "MZ" starts through the runner, which gets its words, the
+// program and then the arguments; without a runner it does not start.
+TEST(Process, WindowsProgramStartsThroughTheRunner)
+{
+    TempFolder temp;
+    const fs::path runner = copyFake(temp.path() / "bin", "runner");
+    const fs::path game = temp.path() / "Game" / "Mixer.exe";
+    fs::create_directories(game.parent_path());
+    writeFile(game, std::string("MZ\x90\0\3\0", 6));
+    const fs::path log = temp.path() / "log.txt";
+    ScopedEnv logEnv("FAKE_PROGRAM_LOG", log.string());
+    ScopedEnv exitEnv("FAKE_PROGRAM_EXIT", std::nullopt);
+
+    EXPECT_TRUE(platform::isWindowsProgram(game));
+    EXPECT_FALSE(platform::isWindowsProgram(runner));
+    {
+        ScopedEnv runnerEnv("PLATFORM_WINDOWS_RUNNER", runner.string() + "  --quiet ");
+        EXPECT_EQ(platform::windowsRunner(), (std::vector<std::string>{runner.string(), "--quiet"}));
+        std::string error;
+        const auto pid = platform::startProgram(game, {"start"}, game.parent_path(), &error);
+        ASSERT_TRUE(pid) << error;
+        EXPECT_EQ(platform::waitForExit(*pid, kBound), 0);
+        EXPECT_EQ(readFile(log), "cwd=" + game.parent_path().string() + "\narg0=" + runner.string() +
+                                     "\narg1=--quiet\narg2=" + game.string() + "\narg3=start\nend\n");
+    }
+    {
+        ScopedEnv runnerEnv("PLATFORM_WINDOWS_RUNNER", "");
+        std::string error;
+        EXPECT_FALSE(platform::startProgram(game, {}, {}, &error));
+        EXPECT_NE(error.find("no runner"), std::string::npos) << error;
+    }
+}
+
+TEST(Process, RefusesMissingProgramOrFolder)
+{
+    TempFolder temp;
+    const fs::path program = copyFake(temp.path(), "apexline.exe");
+    std::string error;
+    EXPECT_FALSE(platform::startProgram(temp.path() / "none.exe", {}, {}, &error));
+    EXPECT_NE(error.find("no such program"), std::string::npos);
+    EXPECT_FALSE(platform::startProgram(program, {}, temp.path() / "missing", &error));
+    EXPECT_NE(error.find("no such folder"), std::string::npos);
+    EXPECT_FALSE(platform::startProgram(temp.path(), {}, {}, &error));  // a folder is no program
+    EXPECT_FALSE(platform::isRunning(0));
+    EXPECT_FALSE(platform::waitForExit(-1, 0));
+    EXPECT_FALSE(platform::waitForExit(1, 0));  // not our child
+}
