@@ -1,0 +1,49 @@
+// A UDP endpoint on 127.0.0.1 (port chosen by the system) that echoes each datagram to
+// its sender, echoes after a short real delay, or stays silent, and records every
+// datagram it receives. Plain POSIX sockets and std::thread (no Qt), for threaded tests.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace peers {
+
+class UdpEchoPeer {
+public:
+    enum class Mode { Echo, EchoAfterDelay, Silent };
+
+    UdpEchoPeer();
+    ~UdpEchoPeer();
+    UdpEchoPeer(const UdpEchoPeer&) = delete;
+    UdpEchoPeer& operator=(const UdpEchoPeer&) = delete;
+
+    bool start();
+    void stop();
+    uint16_t port() const { return m_port; }
+
+    void setMode(Mode mode, std::chrono::milliseconds delay = std::chrono::milliseconds(20));
+
+    std::vector<std::string> datagrams() const;
+    bool waitForDatagrams(std::size_t count, std::chrono::milliseconds bound) const;
+
+private:
+    void run();
+
+    int m_socket = -1;
+    int m_wake[2] = {-1, -1};
+    uint16_t m_port = 0;
+    std::thread m_thread;
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    Mode m_mode = Mode::Echo;                        // guarded by m_lock
+    std::chrono::milliseconds m_delay{20};           // guarded by m_lock
+    std::vector<std::string> m_datagrams;            // guarded by m_lock
+};
+
+}  // namespace peers
