@@ -1,0 +1,22 @@
+#include "dx8/Driver.h"
+
+namespace quarve {
+
+Driver& driver() {
+    // Constructed before the exit routine is registered, so it outlives that routine.
+    static Driver instance = [] {
+        Driver d;
+        d.messageCallback = defaultMessageCallback;
+        return d;
+    }();
+    return instance;
+}
+
+void resetDriver() {
+    Driver& d = driver();
+    releaseDevice();
+    d = Driver{};
+    d.messageCallback = defaultMessageCallback;
+}
+
+}  // namespace quarve

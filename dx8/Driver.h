@@ -1,0 +1,76 @@
+// The driver's process-wide state: one driver per loaded module, driven from one host
+// thread at a time (mode set and restore may run on the host window's thread while the
+// caller waits for them).
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "dx8/Processor.h"
+#include "dx8/Quarve.h"
+#include "dx8/StateCache.h"
+
+namespace quarve {
+
+using MessageCallback = int (*)(int zero, const char* text);
+using StateCallback = void (*)(int id, intptr_t value);
+
+// Values gathered from the device at the first mode set and published by QUARVE_about.
+struct GatheredCapabilities {
+    int textureWidthMax = 0;
+    int textureHeightMax = 0;
+    bool squareOnly = false;
+    bool widthPowerOf2 = false;
+    bool heightPowerOf2 = false;
+    int numStages = 0;
+    int subtype = 0;
+    int textureRamSize = 0;
+};
+
+struct Driver {
+    DriverInfo info{};
+    ModeEntry modes[kModeTableSize]{};
+    int modeCount = 0;
+    int32_t formatTable[kTextureFormatCount]{};
+    int32_t publishedTable[kPublishedTableCount]{0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0};
+    GatheredCapabilities gathered;
+
+    HostCallbacks host{};
+    MessageCallback messageCallback = nullptr;  // set to the default box at load
+    const char* messageFile = nullptr;          // source position appended to messages
+    int messageLine = 0;
+
+    StateCache cache;
+    StateCallback stateCallback = nullptr;
+    bool logFlag = true;
+    intptr_t version = 114;
+    intptr_t settings = 32;
+    int indexSize = 4;
+    platform::HWND hostWindow = nullptr;
+    bool windowedMode = false;
+    intptr_t pauseCallback = 0, idleCallback = 0, idleContext = 0;
+
+    ProcessorInfo processor;
+};
+
+Driver& driver();
+
+// Releases every device object the driver holds (restore's work without the host).
+void releaseDevice();
+
+// Brings the driver back to the state it has just after loading, releasing whatever
+// device objects it holds. Tests call it between cases.
+void resetDriver();
+
+// The message box shown for messages while the host has installed no callback.
+int defaultMessageCallback(int first, const char* text);
+
+// Formats a message (printf rules, bounded to 1,024 bytes with the source position)
+// and hands it to the message callback. Returns the callback's answer, 0 when dropped.
+int raiseMessage(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Formats into a 1,024-byte buffer: the text, then " FILE <file>, LINE <line>\n" when a
+// file is given; the position is kept whole and the text cut to make room for it.
+void formatMessage(char (&buffer)[1024], const char* file, int line, const char* format, va_list arguments);
+
+}  // namespace quarve
