@@ -7,7 +7,7 @@
 // --port may be given several times (default 4000 and 4001, the ports of the demo
 // server list). --race-mode answers Create and Join with the race-mode messages. Stops
 // on SIGINT or SIGTERM.
-#include "tests/peers/LoungePeer.h"
+#include "tests/peers/sockets/LoungePeer.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tests/peers/LoungePeer.h"
+#include "tests/peers/sockets/LoungePeer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
