@@ -1,5 +1,7 @@
 #include "Threads.h"
 
+#include "VRXLog.h"
+
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -149,10 +151,8 @@ void WaitForAllThreads()
                 return;
             head = g_threads.front();
         }
-        if (head.name) {
-            std::fputs("Waiting for a thread to finish\n", stdout);
-            std::fflush(stdout);
-        }
+        if (head.name)
+            ConsolePrintf("Waiting for a thread to finish\n");
         head.thread->join(platform::kInfinite);
         std::lock_guard guard(g_threadListLock);
         g_threads.remove_if([&](const ThreadRecord& record) { return record.thread == head.thread; });
