@@ -1,0 +1,15 @@
+// Start and end of the login library's service in a process (what the loader's attach
+// and detach notifications do), and the library-wide connection lock.
+#pragma once
+
+#include "VRXLogin/ConnectionLock.h"
+
+// First attach: opens "VRXLogin_Log.txt", writes "Start VRXLogin Log" and the module's
+// version line. Every attach is counted.
+void LoginLibraryAttach();
+// Last detach: writes "End Log" and closes the log.
+void LoginLibraryDetach();
+int LoginLibraryAttachCount();
+
+// The one connection lock of the process.
+ConnectionLock& TheConnectionLock();
