@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "VRXLogin/WireBytes.h"
-#include "tests/peers/LoginPeer.h"
+#include "tests/peers/sockets/LoginPeer.h"
 
 namespace logintest {
 

@@ -1,4 +1,4 @@
-#include "tests/peers/LoginPeer.h"
+#include "tests/peers/sockets/LoginPeer.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
