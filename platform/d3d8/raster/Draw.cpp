@@ -1,0 +1,7 @@
+#include "platform/d3d8/raster/Rasterizer.h"
+
+namespace d3d8::raster {
+
+void drawPrimitives(const Target&, const States&, const DrawCall&) {}
+
+}  // namespace d3d8::raster

@@ -1,0 +1,29 @@
+// The software rasteriser behind the Direct3D 8 stand-in: fills, and draws of
+// pre-transformed points, lines and triangles into a render target with depth and
+// stencil, under the device's render and texture-stage states.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d8/Direct3DDevice8.h"
+
+namespace d3d8::raster {
+
+struct Target {
+    Direct3DSurface8* colour;
+    Direct3DSurface8* depth;  // may be null
+    Viewport viewport;
+};
+
+struct States {
+    const uint32_t* render = nullptr;    // RsRenderStateCount values
+    const uint32_t* stage[8] = {};       // TssStateCount values each
+    Direct3DTexture8* texture[8] = {};
+    const PaletteEntry* palette = nullptr;  // the current texture palette
+};
+
+void fillColour(Direct3DSurface8& surface, const Rect& area, uint32_t argb);
+void fillDepthStencil(Direct3DSurface8& surface, const Rect& area, bool depth, float z, bool stencil, uint32_t value);
+void drawPrimitives(const Target& target, const States& states, const DrawCall& call);
+
+}  // namespace d3d8::raster
