@@ -1,0 +1,92 @@
+#include "lounge/windows/LoungeWindows.h"
+
+#include "lounge/windows/TForm1.h"
+#include "lounge/race/windows/TForm10.h"
+#include "lounge/race/windows/TForm11.h"
+#include "lounge/windows/TForm12.h"
+#include "lounge/windows/TForm13.h"
+#include "lounge/windows/TForm15.h"
+#include "lounge/windows/TForm16.h"
+#include "lounge/windows/TForm17.h"
+#include "lounge/race/windows/TForm18.h"
+#include "lounge/windows/TForm19.h"
+#include "lounge/windows/TForm2.h"
+#include "lounge/windows/TForm20.h"
+#include "lounge/windows/TForm21.h"
+#include "lounge/windows/TForm3.h"
+#include "lounge/windows/TForm4.h"
+#include "lounge/windows/TForm5.h"
+#include "lounge/windows/TForm6.h"
+#include "lounge/windows/TForm7.h"
+#include "lounge/race/windows/TForm8.h"
+#include "lounge/windows/TForm9.h"
+#include "platform/Registry.h"
+
+#include <algorithm>
+
+namespace lounge {
+
+LoungeWindows::LoungeWindows(platform::Registry* registry) : m_registry(registry) {}
+
+LoungeWindows::~LoungeWindows()
+{
+    // The main window goes last: the dialogs reach its state until they are gone.
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
+        delete *it;
+}
+
+platform::Registry& LoungeWindows::registry() const
+{
+    return m_registry ? *m_registry : platform::Registry::instance();
+}
+
+template <typename Form>
+Form* LoungeWindows::make()
+{
+    auto* form = new Form(*this);
+    m_order.push_back(form);
+    return form;
+}
+
+template <>
+TForm15* LoungeWindows::make<TForm15>()
+{
+    auto* form = new TForm15(*this, QStringLiteral("Credits"));
+    m_order.push_back(form);
+    return form;
+}
+
+void LoungeWindows::create()
+{
+    if (!m_order.empty())
+        return;
+    Form1 = make<TForm1>();
+    Form2 = make<TForm2>();
+    Form4 = make<TForm4>();
+    Form5 = make<TForm5>();
+    Form7 = make<TForm7>();
+    Form8 = make<TForm8>();
+    Form6 = make<TForm6>();
+    Form10 = make<TForm10>();
+    Form11 = make<TForm11>();
+    Form12 = make<TForm12>();
+    Form13 = make<TForm13>();
+    Form15 = make<TForm15>();
+    Form16 = make<TForm16>();
+    Form17 = make<TForm17>();
+    Form18 = make<TForm18>();
+    Form19 = make<TForm19>();
+    Form20 = make<TForm20>();
+    Form21 = make<TForm21>();
+    Form3 = make<TForm3>();
+    Form9 = make<TForm9>();
+}
+
+std::vector<QWidget*> LoungeWindows::skinned() const
+{
+    std::vector<QWidget*> windows{Form1, Form5, Form9, Form17, Form18, Form8, Form20, Form2, Form21};
+    windows.erase(std::remove(windows.begin(), windows.end(), nullptr), windows.end());
+    return windows;
+}
+
+}  // namespace lounge

@@ -1,0 +1,547 @@
+#include "lounge/windows/TForm1.h"
+
+#include "lounge/windows/LoungeWindows.h"
+#include "lounge/Paths.h"
+#include "lounge/windows/Skin.h"
+#include "lounge/SkinPage.h"
+#include "lounge/windows/TForm17.h"
+#include "lounge/race/windows/TForm18.h"
+#include "lounge/windows/TForm20.h"
+#include "lounge/race/windows/TForm8.h"
+#include "platform/Registry.h"
+#include "platform/WindowsPath.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/DsFancyButton.h"
+#include "platform/qt/FolderMonitor.h"
+#include "platform/qt/MessageBoxes.h"
+#include "platform/qt/Sound.h"
+#include "platform/qt/TextConvert.h"
+#include "platform/qt/TypingLimit.h"
+#include "platform/qt/WebAddress.h"
+#include "platform/qt/WebBrowser.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTcpSocket>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+using platform::TDsFancyButton;
+using platform::toQString;
+using platform::fromQString;
+
+namespace lounge {
+namespace {
+
+QLabel* panelLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLineEdit* edit(const QString& name, QWidget* parent)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    return box;
+}
+
+// Seconds since the epoch of a file's last change, -1 when there is no such file.
+int64_t fileAge(const std::string& windowsPath)
+{
+    std::error_code error;
+    const auto path = platform::mapPath(windowsPath);
+    if (!std::filesystem::is_regular_file(path, error))
+        return -1;
+    const auto changed = std::filesystem::last_write_time(path, error);
+    if (error)
+        return -1;
+    const auto system = std::chrono::system_clock::now() +
+                        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                            changed - std::filesystem::file_time_type::clock::now());
+    return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+}
+
+}  // namespace
+
+TForm1::TForm1(LoungeWindows& windows) : QWidget(nullptr), m_windows(windows)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(kMainCaption));
+    buildControls();
+    resize(980, 660);
+}
+
+void TForm1::buildControls()
+{
+    const auto button = [this](const char* name, const char* caption, QWidget* parent) {
+        auto* made = new TDsFancyButton(QString::fromLatin1(caption), parent);
+        made->setObjectName(QString::fromLatin1(name));
+        return made;
+    };
+
+    WebBrowser1 = new platform::TWebBrowser(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    connect(WebBrowser1, &platform::TWebBrowser::documentComplete, WebBrowser1,
+            [this] { WebBrowser1->flattenPage(); });
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+
+    // Server choice and login.
+    QFrame* login = makePanel(this, QStringLiteral("Panel1"));
+    auto* loginRow = new QHBoxLayout(login);
+    loginRow->addWidget(panelLabel(QStringLiteral("Server"), login));
+    ComboBox2 = new QComboBox(login);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setMinimumWidth(170);
+    connect(ComboBox2, &QComboBox::activated, this, platform::guarded([this] { ComboBox2Change(); }));
+    loginRow->addWidget(ComboBox2);
+    loginRow->addWidget(panelLabel(QStringLiteral("Name"), login));
+    Edit5 = edit(QStringLiteral("Edit5"), login);
+    Edit5->setMaximumWidth(140);
+    loginRow->addWidget(Edit5);
+    loginRow->addWidget(panelLabel(QStringLiteral("Password"), login));
+    Edit1 = edit(QStringLiteral("Edit1"), login);
+    // Eight characters as typed; a longer saved password set from the settings stays whole.
+    platform::limitTypedLength(Edit1, 8);
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setMaximumWidth(100);
+    loginRow->addWidget(Edit1);
+    DsFancyButton1 = button("DsFancyButton1", "Login", login);
+    DsFancyButton6 = button("DsFancyButton6", "Logout", login);
+    loginRow->addWidget(DsFancyButton1);
+    loginRow->addWidget(DsFancyButton6);
+    CheckBox1 = new QCheckBox(QStringLiteral("Connected"), login);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    CheckBox1->setFocusPolicy(Qt::NoFocus);
+    loginRow->addWidget(CheckBox1);
+    loginRow->addStretch(1);
+    DsFancyButton17 = button("DsFancyButton17", "Credits", login);
+    loginRow->addWidget(DsFancyButton17);
+    grid->addWidget(login, 0, 0, 1, 3);
+
+    // Race list with its buttons.
+    QFrame* races = makePanel(this, QStringLiteral("Panel2"));
+    auto* raceColumn = new QVBoxLayout(races);
+    raceColumn->addWidget(panelLabel(QStringLiteral("Races"), races));
+    ListView1 = new QTreeWidget(races);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setHeaderLabels({QStringLiteral("Pit"), QStringLiteral("Host"), QStringLiteral("Description"),
+                                QStringLiteral("Status"), QStringLiteral("Track"), QStringLiteral("Start"),
+                                QStringLiteral("Ping")});
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    const int widths[] = {30, 70, 0, 48, 56, 40, 36};
+    for (int column = 0; column < 7; ++column)
+        if (widths[column] > 0)
+            ListView1->setColumnWidth(column, widths[column]);
+    raceColumn->addWidget(ListView1, 1);
+    Edit6 = edit(QStringLiteral("Edit6"), races);
+    Edit6->setReadOnly(true);
+    Edit6->hide();
+    raceColumn->addWidget(Edit6);
+    auto* raceButtons = new QHBoxLayout;
+    DsFancyButton2 = button("DsFancyButton2", "Create", races);
+    DsFancyButton5 = button("DsFancyButton5", "Join", races);
+    DsFancyButton15 = button("DsFancyButton15", "Scan", races);
+    DsFancyButton18 = button("DsFancyButton18", "Replay", races);
+    DsFancyButton20 = button("DsFancyButton20", "History", races);
+    for (QWidget* w : {DsFancyButton2, DsFancyButton5, DsFancyButton15, DsFancyButton18, DsFancyButton20})
+        raceButtons->addWidget(w);
+    raceColumn->addLayout(raceButtons);
+    auto* hostRow = new QHBoxLayout;
+    hostRow->addWidget(panelLabel(QStringLiteral("Host"), races));
+    Edit7 = edit(QStringLiteral("Edit7"), races);
+    hostRow->addWidget(Edit7, 1);
+    DsFancyButton3 = button("DsFancyButton3", "GO", races);
+    hostRow->addWidget(DsFancyButton3);
+    raceColumn->addLayout(hostRow);
+    grid->addWidget(races, 1, 0);
+
+    // Chat.
+    QFrame* chat = makePanel(this, QStringLiteral("Panel3"));
+    auto* chatColumn = new QVBoxLayout(chat);
+    chatColumn->addWidget(panelLabel(QStringLiteral("Lounge"), chat));
+    RichEdit1 = new QTextEdit(chat);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setAcceptRichText(false);
+    RichEdit1->setUndoRedoEnabled(false);
+    chatColumn->addWidget(RichEdit1, 1);
+    auto* chatRow = new QHBoxLayout;
+    Edit3 = edit(QStringLiteral("Edit3"), chat);
+    chatRow->addWidget(Edit3, 1);
+    DsFancyButton14 = button("DsFancyButton14", "Whisper", chat);
+    DsFancyButton16 = button("DsFancyButton16", kScrollFreeCaption, chat);
+    chatRow->addWidget(DsFancyButton14);
+    chatRow->addWidget(DsFancyButton16);
+    chatColumn->addLayout(chatRow);
+    grid->addWidget(chat, 1, 1);
+
+    // Users, and the moderator tools.
+    QFrame* users = makePanel(this, QStringLiteral("Panel4"));
+    auto* userColumn = new QVBoxLayout(users);
+    userColumn->addWidget(panelLabel(QStringLiteral("Users"), users));
+    ListBox1 = new QListWidget(users);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setMinimumWidth(130);
+    userColumn->addWidget(ListBox1, 1);
+    DsFancyButton21 = button("DsFancyButton21", "Boot", users);
+    DsFancyButton22 = button("DsFancyButton22", "Reset", users);
+    DsFancyButton21->hide();
+    DsFancyButton22->hide();
+    userColumn->addWidget(DsFancyButton21);
+    userColumn->addWidget(DsFancyButton22);
+    grid->addWidget(users, 1, 2);
+
+    // Accounts, web pages, local address, clocks and the program buttons.
+    QFrame* bottom = makePanel(this, QStringLiteral("Panel5"));
+    auto* bottomRow = new QHBoxLayout(bottom);
+    bottomRow->addWidget(panelLabel(QStringLiteral("Account"), bottom));
+    DsFancyButton9 = button("DsFancyButton9", "Register", bottom);
+    DsFancyButton12 = button("DsFancyButton12", "Change", bottom);
+    bottomRow->addWidget(DsFancyButton9);
+    bottomRow->addWidget(DsFancyButton12);
+    bottomRow->addSpacing(8);
+    bottomRow->addWidget(panelLabel(QStringLiteral("Password"), bottom));
+    DsFancyButton13 = button("DsFancyButton13", "Request", bottom);
+    DsFancyButton19 = button("DsFancyButton19", "Change", bottom);
+    bottomRow->addWidget(DsFancyButton13);
+    bottomRow->addWidget(DsFancyButton19);
+    bottomRow->addSpacing(8);
+    DsFancyButton7 = button("DsFancyButton7", "Raceden", bottom);
+    DsFancyButton11 = button("DsFancyButton11", "Statistics", bottom);
+    bottomRow->addWidget(DsFancyButton7);
+    bottomRow->addWidget(DsFancyButton11);
+    bottomRow->addStretch(1);
+    Edit4 = edit(QStringLiteral("Edit4"), bottom);
+    Edit4->setReadOnly(true);
+    Edit4->setMaximumWidth(110);
+    Edit4->setPlaceholderText(QStringLiteral("local address"));
+    Edit8 = edit(QStringLiteral("Edit8"), bottom);
+    Edit9 = edit(QStringLiteral("Edit9"), bottom);
+    for (QLineEdit* clock : {Edit8, Edit9}) {
+        clock->setReadOnly(true);
+        clock->setText(QStringLiteral("00:00"));
+        clock->setMaximumWidth(48);
+        clock->setAlignment(Qt::AlignCenter);
+    }
+    bottomRow->addWidget(Edit4);
+    bottomRow->addWidget(Edit8);
+    bottomRow->addWidget(Edit9);
+    DsFancyButton4 = button("DsFancyButton4", "Help", bottom);
+    DsFancyButton10 = button("DsFancyButton10", "Options", bottom);
+    DsFancyButton8 = button("DsFancyButton8", "Exit", bottom);
+    bottomRow->addWidget(DsFancyButton4);
+    bottomRow->addWidget(DsFancyButton10);
+    bottomRow->addWidget(DsFancyButton8);
+    grid->addWidget(bottom, 2, 0, 1, 3);
+
+    grid->setColumnStretch(0, 5);
+    grid->setColumnStretch(1, 5);
+    grid->setColumnStretch(2, 2);
+    grid->setRowStretch(1, 1);
+
+    ClientSocket1 = new QTcpSocket(this);
+    ClientSocket1->setObjectName(QStringLiteral("ClientSocket1"));
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(300000);
+    FolderMonitor1 = new platform::TFolderMonitor(this);
+    FolderMonitor1->setObjectName(QStringLiteral("FolderMonitor1"));
+    FolderMonitor2 = new platform::TFolderMonitor(this);
+    FolderMonitor2->setObjectName(QStringLiteral("FolderMonitor2"));
+
+    connect(DsFancyButton4, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton4Click(); }));
+    connect(DsFancyButton7, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton7Click(); }));
+    connect(DsFancyButton8, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton8Click(); }));
+    connect(DsFancyButton10, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton10Click(); }));
+    connect(DsFancyButton11, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton11Click(); }));
+    connect(DsFancyButton16, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton16Click(); }));
+    connect(DsFancyButton17, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton17Click(); }));
+    connect(DsFancyButton18, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton18Click(); }));
+    connect(DsFancyButton20, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton20Click(); }));
+
+    WebBrowser1->lower();
+}
+
+TForm1::~TForm1()
+{
+    // The handler refers to this window; events after it is gone are only counted.
+    if (m_startedUp)
+        if (auto* app = platform::LoungeApplication::instance())
+            app->setExceptionHandler(nullptr);
+}
+
+platform::Registry& TForm1::registry() const
+{
+    return m_windows.registry();
+}
+
+bool TForm1::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_startedUp)
+        oldButton9Click();
+    return QWidget::event(event);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Without a window manager a shown window may never become active; the start-up
+    // then follows the first show instead.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_startedUp)
+            oldButton9Click();
+    });
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    WebBrowser1->setGeometry(rect());
+    WebBrowser1->lower();
+}
+
+template <typename Step>
+void TForm1::startupStep(const char* name, Step&& step)
+{
+    // Each step stands alone: a failing one is reported and the rest still run, so the
+    // server list loads and Login comes on whatever went wrong before.
+    try {
+        step();
+    } catch (const std::exception& error) {
+        ++state.exceptionCount;
+        sendmess(startupFailedLine(name, error.what()));
+    } catch (...) {
+        ++state.exceptionCount;
+        sendmess(startupFailedLine(name, {}));
+    }
+}
+
+void TForm1::oldButton9Click()
+{
+    if (m_startedUp)
+        return;
+    m_startedUp = true;
+    TForm17* options = m_windows.Form17;
+    SettingsFile::ReadResult settingsRead = SettingsFile::ReadResult::Missing;
+
+    startupStep("exception handler", [this] {
+        if (auto* app = platform::LoungeApplication::instance())
+            app->setExceptionHandler([this](const std::string& what) { AppException(what); });
+    });
+    startupStep("state", [this] {
+        state.gamePid = 0;
+        state.scanOk = false;
+        state.connectMode = 0;
+        seedCodecRandom(static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
+    });
+    startupStep("button mode", [this] {
+        setbmode(kModeLogout);
+        DsFancyButton1->setEnabled(false);  // until the server list has loaded
+    });
+    startupStep("start folder", [this] {
+        state.startFolder = platform::toWindowsSeparators(std::filesystem::current_path().string());
+    });
+    startupStep("hosts path", [this] { state.hostsPath = sethostpath(registry()); });
+    sendmess(kContactingServerLine);
+    startupStep("splitter", [this] { state.splitter = std::make_unique<multicomm>(); });
+    startupStep("chat colour", [this] {
+        QPalette palette = Edit3->palette();
+        palette.setColor(QPalette::Text, toQColor(state.chatColour));
+        Edit3->setPalette(palette);
+    });
+    startupStep("install folder", [this] {
+        state.installFolder = setrdnpath(registry());
+        state.loungeSettings = LoungeSettings::load(registry());
+    });
+    startupStep("settings file", [&] { settingsRead = options->readpathfile(); });
+    startupStep("skin page", [this] { inetcall(); });
+    startupStep("server list", [options] { options->getservers(); });
+    startupStep("replay age", [this] { state.replayAge = fileAge(state.gameFolder + "\\savedata\\replay.rpl"); });
+    startupStep("game folders", [this] { setgamepath(state, state.scanGame, registry()); });
+    startupStep("write settings file", [&] {
+        // A file that exists but could not be read is left alone rather than replaced
+        // by empty values.
+        if (settingsRead == SettingsFile::ReadResult::Unreadable)
+            throw std::runtime_error("the settings file could not be read, so it was not rewritten");
+        std::string error;
+        if (!options->writepathfile(&error))
+            throw std::runtime_error(error.empty() ? std::string("the settings file could not be written") : error);
+    });
+    startupStep("folder monitors", [this] {
+        // Without a game-2 folder the names below would be relative to the current
+        // directory, which has nothing to do with the game.
+        if (state.game2Folder.empty())
+            return;
+        FolderMonitor1->setFolder(state.game2Folder + "FEdata");
+        FolderMonitor2->setFolder(state.game2Folder + "gamedata");
+        FolderMonitor1->setWatchSubfolders(true);
+        FolderMonitor2->setWatchSubfolders(true);
+        FolderMonitor1->setActive(true);
+        FolderMonitor2->setActive(true);
+    });
+}
+
+void TForm1::setbmode(std::string_view mode)
+{
+    const std::optional<ButtonMode> changes =
+        buttonMode(mode, state.scanOk, state.loungeSettings.isModerator(state.userName));
+    if (!changes)
+        return;
+    for (const auto& [name, change] : changes->enabled) {
+        if (change == Change::Unchanged)
+            continue;
+        if (auto* control = findChild<QWidget*>(QString::fromStdString(name)))
+            control->setEnabled(change == Change::On);
+    }
+    if (changes->emptyManualHost)
+        Edit7->clear();
+    DsFancyButton21->setVisible(changes->moderatorButtons);
+    DsFancyButton22->setVisible(changes->moderatorButtons);
+}
+
+void TForm1::addChatLine(const std::string& text, const QColor& colour)
+{
+    QScrollBar* bar = RichEdit1->verticalScrollBar();
+    const int kept = bar->value();
+    QTextCursor cursor(RichEdit1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!RichEdit1->document()->isEmpty())
+        cursor.insertBlock();
+    QTextCharFormat format;
+    format.setForeground(colour);
+    // Text from outside is inserted as characters, never interpreted as markup.
+    cursor.insertText(toQString(text), format);
+    RichEdit1->setTextColor(colour);
+    scrollChatToEnd(kept);
+}
+
+void TForm1::scrollChatToEnd(int keptValue)
+{
+    QScrollBar* bar = RichEdit1->verticalScrollBar();
+    bar->setValue(m_hideSelection ? keptValue : bar->maximum());
+}
+
+void TForm1::sendmess(const std::string& text)
+{
+    addChatLine(text, QColor(0, 0, 0));
+}
+
+void TForm1::makesound(const std::string& name)
+{
+    if (!m_windows.Form17 || !m_windows.Form17->allowSounds())
+        return;
+    platform::soundPlayer().play(platform::mapPath(state.installFolder + "sounds\\" + name + ".wav"));
+}
+
+void TForm1::AppException(const std::string&)
+{
+    ++state.exceptionCount;
+}
+
+void TForm1::inetcall()
+{
+    WebBrowser1->navigate(state.installFolder + kSkinPageName);
+}
+
+void TForm1::ComboBox2Change()
+{
+    const std::string chosen = fromQString(ComboBox2->currentText());
+    state.gameSelector = gameOf(chosen);
+    Edit5->clear();
+    Edit1->clear();
+    setgamepath(state, state.gameSelector, registry());
+    if (const std::optional<SavedLogin> saved = savedLogin(state.settings, state.gameSelector)) {
+        Edit5->setText(toQString(saved->name));
+        Edit1->setText(toQString(saved->password));
+    }
+}
+
+void TForm1::DsFancyButton4Click()
+{
+    platform::openWebAddress(state.loungeSettings.siteAddress);
+}
+
+void TForm1::DsFancyButton7Click()
+{
+    platform::openWebAddress(state.loungeSettings.siteAddress);
+}
+
+void TForm1::DsFancyButton8Click()
+{
+    undoHostsRedirect();
+    close();
+}
+
+void TForm1::undoHostsRedirect()
+{
+    // Nothing to undo yet: the client does not redirect the hosts file. The race-mode
+    // code that adds the redirect puts its undoing here, so that "Exit" never leaves it
+    // behind.
+}
+
+void TForm1::DsFancyButton10Click()
+{
+    m_windows.Form17->exec();
+    inetcall();
+}
+
+void TForm1::DsFancyButton11Click()
+{
+    if (state.gameSelector.empty()) {
+        platform::messageBoxes().information(this, kSelectServerMessage);
+        return;
+    }
+    const std::string address = state.loungeSettings.statisticsAddress(state.gameSelector);
+    if (!address.empty())
+        platform::openWebAddress(address);
+}
+
+void TForm1::DsFancyButton16Click()
+{
+    const auto [caption, hide] = nextScrollCaption(state, fromQString(DsFancyButton16->text()));
+    m_hideSelection = hide;
+    DsFancyButton16->setText(toQString(caption));
+    Edit3->setFocus();
+}
+
+void TForm1::DsFancyButton17Click()
+{
+    m_windows.Form20->exec();
+}
+
+void TForm1::DsFancyButton18Click()
+{
+    m_windows.Form18->exec();
+}
+
+void TForm1::DsFancyButton20Click()
+{
+    m_windows.Form8->exec();
+}
+
+}  // namespace lounge
