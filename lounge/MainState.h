@@ -67,6 +67,7 @@ struct MainState {
     int tildeCount = 0;
     std::string changedArea;  // game-data area changed since the last scan ("FEData", "GameData")
     bool cdEdition = false;   // the last scan found a CD-checking edition of game 2
+    std::string raceStatus;   // race monitor: "", "Opening", "Lobby", "Racing"
     int gamePid = 0;
     int64_t replayAge = -1;
     std::array<std::string, 2> scrollCaptions{kScrollFreeCaption, kScrollLockCaption};

@@ -1,0 +1,71 @@
+#include "lounge/GameLauncher.h"
+
+#include "lounge/MainState.h"
+#include "platform/WindowsPath.h"
+
+namespace lounge {
+
+bool isSafeCarSet(std::string_view carSet)
+{
+    if (carSet.empty())
+        return false;
+    for (unsigned char c : carSet) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                             c == '_' || c == '-';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> mixerArguments(std::string_view carSet)
+{
+    return {"load:" + std::string(carSet), std::string("cars:") + (carSet == kDefaultCarSet ? "original" : "ep"),
+            "start"};
+}
+
+GameLauncher::GameLauncher(ProcessFinder finder) : m_finder(std::move(finder)) {}
+
+GameLauncher::Result GameLauncher::start(MainState& state, const std::string& program,
+                                         const std::vector<std::string>& arguments) const
+{
+    // The game this lounge started is still running: the race goes on with it.
+    if (state.gamePid > 0 && platform::isRunning(state.gamePid)) {
+        state.raceStarted = true;
+        return {Outcome::AlreadyRunning, {}};
+    }
+    state.raceStarted = true;
+    std::string error;
+    const std::optional<platform::ProcessId> pid =
+        platform::startProgram(platform::mapPath(state.gameFolder + program), arguments,
+                               platform::mapPath(state.gameFolder), &error);
+    if (!pid)
+        return {Outcome::StartFailed, error};
+    state.gamePid = *pid;
+    return {Outcome::Started, {}};
+}
+
+GameLauncher::Result GameLauncher::axstart(MainState& state, std::string_view carSet) const
+{
+    if (state.gameSelector == "AX") {
+        const bool ours = state.gamePid > 0 && platform::isRunning(state.gamePid);
+        for (const platform::ProcessEntry& entry : m_finder(kGame2Exe)) {
+            if (ours && entry.pid == state.gamePid)
+                continue;
+            state.createdRace = false;
+            state.raceStatus.clear();
+            return {Outcome::OtherCopyRunning, {}};
+        }
+        return start(state, kGame2Exe, {});
+    }
+    if (state.gameSelector == "TZ") {
+        if (!state.mixerPresent)
+            return start(state, kGame1Exe, {});
+        if (!isSafeCarSet(carSet))
+            return {Outcome::BadCarSet, {}};
+        return start(state, kMixerExe, mixerArguments(carSet));
+    }
+    return {Outcome::NoGame, {}};
+}
+
+}  // namespace lounge

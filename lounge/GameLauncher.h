@@ -1,0 +1,61 @@
+// Game launch (axstart): starts game 2, game 1 or game 1's car-set mixer tool from the
+// game folder, with the game folder as working folder, and keeps the started process's
+// id. A game this lounge started and that still runs is not started a second time; a
+// copy of game 2 started from elsewhere blocks the start.
+#pragma once
+
+#include "platform/Process.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lounge {
+
+struct MainState;
+
+inline constexpr const char* kGame2Exe = "apexline.exe";
+inline constexpr const char* kGame1Exe = "ostreline.exe";
+inline constexpr const char* kMixerExe = "VTR TZ Mixer\\Mixer.exe";
+inline constexpr const char* kDefaultCarSet = "default";
+inline constexpr const char* kOtherCopyMessage =
+    "RDN must start AX - Please close the version running and return to lounge";
+
+// True for a car set the mixer may be given: letters, digits, ".", "_" and "-", at least one.
+bool isSafeCarSet(std::string_view carSet);
+
+// The mixer's arguments for a car set: "load:" + set, "cars:" + ("original" for the
+// default set, else "ep"), "start".
+std::vector<std::string> mixerArguments(std::string_view carSet);
+
+class GameLauncher {
+public:
+    enum class Outcome {
+        Started,           // gamePid is the new process
+        AlreadyRunning,    // the game this lounge started still runs: nothing started
+        OtherCopyRunning,  // game 2 runs from elsewhere: nothing started
+        BadCarSet,         // the car set holds other characters: nothing started
+        StartFailed,       // the program could not be started (error says why)
+        NoGame,            // a selector of no game
+    };
+    struct Result {
+        Outcome outcome = Outcome::NoGame;
+        std::string error;
+    };
+    using ProcessFinder = std::function<std::vector<platform::ProcessEntry>(std::string_view name)>;
+
+    // The finder lists running processes by executable name (the process snapshot).
+    explicit GameLauncher(ProcessFinder finder = platform::findProcessesByName);
+
+    // axstart: for state.gameSelector "AX" game 2; "TZ" the mixer with `carSet` when
+    // mixerPresent, else game 1. Sets raceStarted and gamePid as it starts.
+    Result axstart(MainState& state, std::string_view carSet) const;
+
+private:
+    Result start(MainState& state, const std::string& program, const std::vector<std::string>& arguments) const;
+
+    ProcessFinder m_finder;
+};
+
+}  // namespace lounge

@@ -1,0 +1,363 @@
+// Race mode entry, the manual start, game launch, keep-alive and the game-data
+// watchers' reaction, with a recording main window and race window. The hosts file is
+// in a temporary folder; the games are copies of the tests' fake program.
+#include "lounge/HostsFile.h"
+#include "lounge/MainState.h"
+#include "lounge/RaceMode.h"
+#include "lounge/RaceWindow.h"
+#include "lounge/tests/TestTexts.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace lounge;
+using loungetest::slurp;
+
+namespace {
+
+constexpr uint32_t kBound = 20000;  // every wait for a fake program
+
+class RecordingView : public RaceModeView {
+public:
+    void write(const std::string& message) override { sent.push_back(message); }
+    void systemLine(const std::string& text) override { lines.push_back(text); }
+    void messageBox(const std::string& text) override { boxes.push_back(text); }
+    void hideLounge() override { visible = false; }
+    void showLounge() override { visible = true; }
+    void setCreateAndJoinEnabled(bool on) override { createJoin = on; }
+
+    std::vector<std::string> sent, lines, boxes;
+    bool visible = true;
+    bool createJoin = true;
+};
+
+class ScriptedRaceWindow : public RaceWindow {
+public:
+    void runModal() override
+    {
+        ++shown;
+        if (whileShown)
+            whileShown();
+    }
+    void joiner(const std::string& text) override { roster.push_back(text); }
+    void stopPolling() override { ++stops; }
+
+    std::function<void()> whileShown;
+    int shown = 0;
+    int stops = 0;
+    std::vector<std::string> roster;
+};
+
+class RaceModeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("racemode-test-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "etc");
+        fs::create_directories(root / "Game Folder");
+        hosts = root / "etc" / "hosts";
+        std::ofstream(hosts) << kOriginal;
+        state.hostsPath = hosts.string();
+        ASSERT_NE(state.hostsPath, "/etc/hosts");
+        state.gameFolder = (root / "Game Folder").string() + "/";
+        state.loginName = "ann";
+        state.gameSelector = "AX";
+        platform::setClock(&clock);
+    }
+    void TearDown() override
+    {
+        platform::setClock(nullptr);
+        for (platform::ProcessId pid : started) {
+            platform::terminateProcess(pid, true);
+            platform::waitForExit(pid, kBound);
+        }
+        fs::remove_all(root);
+    }
+
+    // Only the processes of this test's game folder count as running games, so tests
+    // that run side by side do not see each other's fakes.
+    GameLauncher launcher()
+    {
+        const fs::path folder = root / "Game Folder";
+        return GameLauncher([folder](std::string_view name) {
+            std::vector<platform::ProcessEntry> mine;
+            for (platform::ProcessEntry& entry : platform::findProcessesByName(name))
+                if (entry.path.string().rfind(folder.string(), 0) == 0)
+                    mine.push_back(entry);
+            return mine;
+        });
+    }
+
+    fs::path fakeGame(const std::string& relative)
+    {
+        const fs::path target = root / "Game Folder" / relative;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(FAKE_PROGRAM_PATH, target, fs::copy_options::overwrite_existing);
+        return target;
+    }
+
+    std::vector<std::string> logLines() const
+    {
+        std::vector<std::string> out;
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    }
+
+    static constexpr const char* kOriginal = "127.0.0.1 localhost\n10.9.9.9 fileserver\n";
+    fs::path root, hosts;
+    fs::path log;
+    MainState state;
+    RecordingView view;
+    ScriptedRaceWindow raceWindow;
+    platform::FakeClock clock;
+    std::vector<platform::ProcessId> started;
+};
+
+// "~K~" with A, again with B, then Logout: the edge sequence of the redirect, with the
+// lounge hidden only while the race window runs and "~X~" once per race.
+TEST_F(RaceModeTest, RedirectEntriesThenRestore)
+{
+    RaceMode mode(state, view, raceWindow, launcher());
+    bool hiddenWhileShown = false;
+    raceWindow.whileShown = [&] { hiddenWhileShown = !view.visible && mode.racing(); };
+
+    mode.ipsetup("10.0.0.1\xAC" "carset");
+    EXPECT_EQ(slurp(hosts), std::string(kOriginal) + "#raceden setup\n10.0.0.1 raceden\n");
+    EXPECT_EQ(raceWindow.shown, 1);
+    EXPECT_TRUE(hiddenWhileShown);
+    EXPECT_TRUE(view.visible);
+    EXPECT_FALSE(mode.racing());
+    EXPECT_EQ(view.sent, std::vector<std::string>{"~X~"});
+
+    mode.ipsetup("10.0.0.2");  // no 0xAC: the whole payload
+    EXPECT_EQ(slurp(hosts), std::string(kOriginal) + "#raceden setup\n10.0.0.2 raceden\n");
+    EXPECT_EQ(slurp(root / "etc" / "hosts.rdn"), kOriginal);
+
+    mode.restoreHosts();
+    EXPECT_EQ(slurp(hosts), kOriginal);
+    EXPECT_FALSE(fs::exists(root / "etc" / "hosts.rdn"));
+    EXPECT_EQ(raceWindow.shown, 2);
+    EXPECT_EQ(view.sent, (std::vector<std::string>{"~X~", "~X~"}));
+}
+
+// Hostile or broken addresses change nothing and enter no race mode.
+TEST_F(RaceModeTest, RefusedAddressesChangeNothing)
+{
+    RaceMode mode(state, view, raceWindow, launcher());
+    for (const char* payload : {"1.2.3.4\n6.6.6.6 bank.example\xAC" "x", "raceden\xAC" "x", "\xAC", "1.2.3.4 \xAC"}) {
+        mode.ipsetup(payload);
+        mode.goClicked(std::string(payload).substr(0, std::string(payload).find('\xAC')));
+    }
+    EXPECT_EQ(slurp(hosts), kOriginal);
+    EXPECT_FALSE(fs::exists(root / "etc" / "hosts.rdn"));
+    EXPECT_EQ(raceWindow.shown, 0);
+    EXPECT_TRUE(view.sent.empty());
+    ASSERT_EQ(view.lines.size(), 7u);  // the empty GO box is ignored without a line
+    EXPECT_EQ(view.lines[0].rfind(kBadHostAddressLine, 0), 0u);
+}
+
+// A hosts file that cannot be written stops "~K~" before race mode.
+TEST_F(RaceModeTest, UnwritableHostsFileEntersNoRaceMode)
+{
+    fs::remove(hosts);
+    fs::create_directories(hosts);  // a folder where the file should be
+    RaceMode mode(state, view, raceWindow, launcher());
+    EXPECT_THROW(mode.ipsetup("10.0.0.1"), std::runtime_error);
+    EXPECT_EQ(raceWindow.shown, 0);
+    EXPECT_TRUE(view.visible);
+}
+
+// "~D~" and "Suspend" enter race mode without touching the hosts file.
+TEST_F(RaceModeTest, HostAndSuspendEnterWithoutRedirect)
+{
+    RaceMode mode(state, view, raceWindow, launcher());
+    state.raceStarted = true;
+    mode.hostRace();
+    EXPECT_FALSE(state.raceStarted);
+    mode.suspend();
+    EXPECT_EQ(raceWindow.shown, 2);
+    EXPECT_EQ(slurp(hosts), kOriginal);
+    EXPECT_EQ(view.sent, (std::vector<std::string>{"~X~", "~X~"}));
+}
+
+// "~O~" + name every 300 s on the platform clock while racing, never before or after.
+TEST_F(RaceModeTest, KeepAliveEvery300SecondsWhileRacingOnly)
+{
+    RaceMode mode(state, view, raceWindow, launcher());
+    clock.advance(1000000);
+    mode.Timer2Timer();
+    EXPECT_TRUE(view.sent.empty());
+
+    raceWindow.whileShown = [&] {
+        for (int second = 1; second <= 1000; ++second) {
+            clock.advance(1000);
+            mode.Timer2Timer();
+        }
+    };
+    mode.hostRace();
+    EXPECT_EQ(view.sent, (std::vector<std::string>{"~O~ann", "~O~ann", "~O~ann", "~X~"}));
+
+    clock.advance(600000);
+    mode.Timer2Timer();
+    EXPECT_EQ(view.sent.size(), 4u);
+    EXPECT_FALSE(mode.keepAlive().running());
+}
+
+// A race window that fails still brings the lounge back.
+TEST_F(RaceModeTest, LoungeReturnsWhenTheRaceWindowFails)
+{
+    RaceMode mode(state, view, raceWindow, launcher());
+    raceWindow.whileShown = [] { throw std::runtime_error("race window"); };
+    EXPECT_THROW(mode.hostRace(), std::runtime_error);
+    EXPECT_TRUE(view.visible);
+    EXPECT_FALSE(mode.racing());
+    EXPECT_EQ(view.sent, std::vector<std::string>{"~X~"});
+}
+
+TEST_F(RaceModeTest, WatcherClearsScanOkAndCreateJoin)
+{
+    RaceMode mode(state, view, raceWindow, launcher());
+    state.scanOk = true;
+    mode.gameDataChanged(kGameDataArea);
+    EXPECT_FALSE(state.scanOk);
+    EXPECT_FALSE(view.createJoin);
+    EXPECT_EQ(state.changedArea, "GameData");
+}
+
+// The fake apexline.exe starts in the game folder without arguments, its pid is kept,
+// and a second start while it runs starts nothing.
+TEST_F(RaceModeTest, GameTwoStartsOnceFromTheGameFolder)
+{
+    const fs::path game = fakeGame("apexline.exe");
+    log = root / "log.txt";
+    ::setenv("FAKE_PROGRAM_LOG", log.c_str(), 1);
+    ::setenv("FAKE_PROGRAM_STAY", "1", 1);
+    RaceMode mode(state, view, raceWindow, launcher());
+
+    const auto result = mode.axstart("anything");
+    ASSERT_EQ(result.outcome, GameLauncher::Outcome::Started) << result.error;
+    started.push_back(state.gamePid);
+    EXPECT_TRUE(state.raceStarted);
+    EXPECT_TRUE(platform::isRunning(state.gamePid));
+
+    EXPECT_EQ(mode.axstart("anything").outcome, GameLauncher::Outcome::AlreadyRunning);
+    EXPECT_TRUE(view.boxes.empty());
+
+    ::unsetenv("FAKE_PROGRAM_STAY");
+    platform::terminateProcess(state.gamePid);
+    ASSERT_TRUE(platform::waitForExit(state.gamePid, kBound));
+    const auto lines = logLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "cwd=" + (root / "Game Folder").string());
+    EXPECT_EQ(lines[1], "arg0=" + game.string());
+    EXPECT_EQ(lines[2], "end");  // no arguments
+    EXPECT_EQ(lines.size(), 3u);  // started once
+    ::unsetenv("FAKE_PROGRAM_LOG");
+}
+
+// Game 2 already running from outside the lounge: the box, the race window stops,
+// nothing is started.
+TEST_F(RaceModeTest, GameTwoRunningFromElsewhereBlocksTheStart)
+{
+    const fs::path game = fakeGame("apexline.exe");
+    ::setenv("FAKE_PROGRAM_STAY", "1", 1);
+    const auto outside = platform::startProgram(game, {}, {});
+    ::unsetenv("FAKE_PROGRAM_STAY");
+    ASSERT_TRUE(outside);
+    started.push_back(*outside);
+
+    RaceMode mode(state, view, raceWindow, launcher());
+    state.createdRace = true;
+    state.raceStatus = "Lobby";
+    EXPECT_EQ(mode.axstart("default").outcome, GameLauncher::Outcome::OtherCopyRunning);
+    EXPECT_EQ(view.boxes, std::vector<std::string>{kOtherCopyMessage});
+    EXPECT_EQ(raceWindow.stops, 1);
+    EXPECT_FALSE(state.createdRace);
+    EXPECT_TRUE(state.raceStatus.empty());
+    EXPECT_EQ(state.gamePid, 0);
+    EXPECT_FALSE(state.raceStarted);
+}
+
+// Game 1's mixer gets its three arguments separately; a car set with other characters
+// starts nothing; without the mixer the game starts.
+TEST_F(RaceModeTest, MixerArgumentsAndCarSetCheck)
+{
+    fakeGame("VTR TZ Mixer/Mixer.exe");
+    const fs::path game1 = fakeGame("ostreline.exe");
+    log = root / "log.txt";
+    ::setenv("FAKE_PROGRAM_LOG", log.c_str(), 1);
+    state.gameSelector = "TZ";
+    state.mixerPresent = true;
+    RaceMode mode(state, view, raceWindow, launcher());
+
+    struct Case {
+        const char* carSet;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"default", {"load:default", "cars:original", "start"}},
+        {"Ep_Set-2.1", {"load:Ep_Set-2.1", "cars:ep", "start"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(log);
+        state.gamePid = 0;
+        const auto result = mode.axstart(c.carSet);
+        ASSERT_EQ(result.outcome, GameLauncher::Outcome::Started) << result.error;
+        ASSERT_TRUE(platform::waitForExit(state.gamePid, kBound));
+        const auto lines = logLines();
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[0], "cwd=" + (root / "Game Folder").string());
+        EXPECT_EQ(lines[1], "arg0=" + (root / "Game Folder" / "VTR TZ Mixer" / "Mixer.exe").string());
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(lines[2 + i], "arg" + std::to_string(i + 1) + "=" + c.args[i]);
+    }
+    for (const char* bad : {"x start", "a;b", "../x", "", "set\ncars:ep"}) {
+        fs::remove(log);
+        EXPECT_EQ(mode.axstart(bad).outcome, GameLauncher::Outcome::BadCarSet) << bad;
+        EXPECT_FALSE(fs::exists(log));
+    }
+    EXPECT_EQ(view.lines.back(), kBadCarSetLine);
+
+    state.mixerPresent = false;
+    state.gamePid = 0;
+    ASSERT_EQ(mode.axstart("ignored").outcome, GameLauncher::Outcome::Started);
+    ASSERT_TRUE(platform::waitForExit(state.gamePid, kBound));
+    EXPECT_EQ(logLines()[1], "arg0=" + game1.string());
+    ::unsetenv("FAKE_PROGRAM_LOG");
+
+    state.gameSelector = "XX";
+    EXPECT_EQ(mode.axstart("default").outcome, GameLauncher::Outcome::NoGame);
+}
+
+// GO: nothing while empty; else redirect, "~9~", then the default car set; the
+// lounge stays visible. A missing game is reported, not taken for a start.
+TEST_F(RaceModeTest, GoRedirectsSendsAndStarts)
+{
+    RaceMode mode(state, view, raceWindow, launcher());
+    mode.goClicked("");
+    EXPECT_TRUE(view.sent.empty());
+    mode.goClicked("10.0.0.7");
+    EXPECT_EQ(slurp(hosts), std::string(kOriginal) + "#raceden setup\n10.0.0.7 raceden\n");
+    EXPECT_EQ(view.sent, std::vector<std::string>{"~9~"});
+    EXPECT_TRUE(view.visible);
+    EXPECT_EQ(raceWindow.shown, 0);
+    ASSERT_EQ(view.lines.size(), 1u);  // no apexline.exe in the game folder
+    EXPECT_EQ(view.lines[0].rfind(kStartFailedLine, 0), 0u);
+}
+
+}  // namespace
