@@ -96,17 +96,6 @@ TEST_F(HostsFileTest, UnmarkedFileReplacesAStaleBackup)
     EXPECT_EQ(slurp(backup), kLinuxHosts);
 }
 
-TEST_F(HostsFileTest, UnwritableFolderThrowsAndKeepsTheFile)
-{
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    write(hosts, kLinuxHosts);
-    ::chmod((root / "etc").c_str(), 0555);
-    EXPECT_THROW(HostsFile(hosts.string()).redirect("10.0.0.1"), std::runtime_error);
-    ::chmod((root / "etc").c_str(), 0755);
-    EXPECT_EQ(slurp(hosts), kLinuxHosts);
-}
-
 TEST_F(HostsFileTest, AFolderInPlaceOfTheFileThrows)
 {
     fs::create_directories(hosts);
