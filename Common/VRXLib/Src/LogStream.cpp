@@ -26,9 +26,11 @@ void writeVersionLine(const std::optional<std::string>& version, const std::stri
 
 platform::CriticalSection& LogLock()
 {
-    // Lives as long as the process: a late writer on another thread must never find the
-    // lock gone, so CloseLog only drops the stream and keeps the lock.
-    static auto* lock = new platform::CriticalSection;
+    // Never destroyed: a late writer on another thread must never find the lock gone, so
+    // CloseLog only drops the stream and keeps the lock. It lives in static storage rather
+    // than on the heap, so a library that is unloaded leaves no block behind.
+    alignas(platform::CriticalSection) static unsigned char storage[sizeof(platform::CriticalSection)];
+    static auto* lock = new (storage) platform::CriticalSection;
     return *lock;
 }
 
