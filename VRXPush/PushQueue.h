@@ -1,0 +1,13 @@
+// The queue class as VRXPush uses it: a cQ whose own compare and visit are never meant to
+// be reached (queues that are searched or walked bring their own), so reaching them is
+// reported as a failed assertion.
+#pragma once
+
+#include "VRXDll/cQ.h"
+
+class PushQueue : public cQ {
+public:
+    using cQ::cQ;
+    int32_t Compare(const void* key, const void* element) override;
+    int32_t Visit(void* element, int32_t index, uint32_t mark, void* argument) override;
+};
