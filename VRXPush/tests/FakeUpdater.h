@@ -29,6 +29,9 @@ struct Event {
 };
 
 struct Reply {
+    Reply() = default;
+    explicit Reply(int value, std::vector<Event> sent = {}) : result(value), events(std::move(sent)) {}
+
     int result = 0;             // InitUpdate: 0 gives a null handle, anything else a handle
     std::vector<Event> events;  // sent before the call returns
     uint64_t bytes = 0;         // IsUpdateAvailable: the byte count filled in
