@@ -87,6 +87,34 @@ PushEngine::~PushEngine()
     CloseLog();
 }
 
+PushEngine::CallerRunLock::CallerRunLock(PushEngine& engine) : m_engine(engine)
+{
+    {
+        std::lock_guard guard(m_engine.m_callerLock);
+        ++m_engine.m_callersWaiting;
+    }
+    m_engine.m_runLock.lock();
+}
+
+PushEngine::CallerRunLock::~CallerRunLock()
+{
+    m_engine.m_runLock.unlock();
+    {
+        std::lock_guard guard(m_engine.m_callerLock);
+        --m_engine.m_callersWaiting;
+    }
+    m_engine.m_callerLeft.notify_all();
+}
+
+std::unique_lock<std::mutex> PushEngine::LockRun()
+{
+    {
+        std::unique_lock wait(m_callerLock);
+        m_callerLeft.wait(wait, [this] { return m_callersWaiting == 0; });
+    }
+    return std::unique_lock(m_runLock);
+}
+
 void PushEngine::ReleaseAllChannels()
 {
     PatchChannel* channel = nullptr;
@@ -101,6 +129,7 @@ void PushEngine::ReleaseAllChannels()
         delete running;
     }
     m_run.clear();
+    m_runCount = 0;
 }
 
 bool PushEngine::EnsureLocation()
@@ -230,24 +259,22 @@ void PushEngine::DeQueuePatch(const char* name)
                 Terminate(*channel);
             delete channel;
         }
-        std::lock_guard guard(m_runLock);
+        CallerRunLock guard(*this);
         for (PatchChannel* running : m_run) {
             if (!running->dequeued) {
                 Terminate(*running);
                 running->dequeued = true;
             }
         }
+        m_runCount = 0;
         m_status = kStatusFinished;
         return;
     }
 
     const std::string_view key(name, strnlen(name, kFieldSize));
-    int32_t queued = m_channels.Count();
-    {
-        std::lock_guard guard(m_runLock);
-        queued += static_cast<int32_t>(std::count_if(m_run.begin(), m_run.end(),
-                                                     [](PatchChannel* c) { return !c->dequeued; }));
-    }
+    // Counted without waiting for the run: the abort flag has to reach a running transfer
+    // before this caller waits for the step that runs it.
+    const int32_t queued = m_channels.Count() + m_runCount.load();
     if (queued < 2) {
         m_abort = 1;
     } else {
@@ -258,11 +285,12 @@ void PushEngine::DeQueuePatch(const char* name)
     // A channel of the running update is taken between two phase steps; it stays in the
     // run list (terminated) until the run ends, as the updater may still hold its address.
     {
-        std::lock_guard guard(m_runLock);
+        CallerRunLock guard(*this);
         for (PatchChannel* running : m_run) {
             if (!running->dequeued && running->name == key) {
                 Terminate(*running);
                 running->dequeued = true;
+                --m_runCount;
                 return;
             }
         }

@@ -10,11 +10,13 @@
 // - m_runLock guards the run list and the channels in it. The worker holds it for each
 //   phase step of one channel (the updater's callbacks come back inside the step, on the
 //   worker); VRXPush_DeQPatch takes it to terminate a running channel, so it waits for
-//   the step in progress at most.
+//   the step in progress at most: the worker lets a waiting caller in before it takes the
+//   lock for its next step.
 // - m_sumsLock guards recomputing the byte sums; taken after m_runLock, never before.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -90,6 +92,19 @@ private:
     void Finish();
     // Caller holds m_runLock.
     void RecomputeSums();
+    // The worker's way to m_runLock: first waits while callers wait for it.
+    std::unique_lock<std::mutex> LockRun();
+    // A caller's hold of m_runLock, announced so the worker lets it in.
+    class CallerRunLock {
+    public:
+        explicit CallerRunLock(PushEngine& engine);
+        ~CallerRunLock();
+        CallerRunLock(const CallerRunLock&) = delete;
+        CallerRunLock& operator=(const CallerRunLock&) = delete;
+
+    private:
+        PushEngine& m_engine;
+    };
     void ApplyProxy(PatchChannel& channel);
     int OnStatus(PatchChannel& channel, uint16_t code, const char* text);
     void OnError(PatchChannel& channel, uint16_t code);
@@ -103,6 +118,11 @@ private:
 
     std::mutex m_runLock;
     std::vector<PatchChannel*> m_run;  // guarded by m_runLock
+    // Channels of the run not taken out by VRXPush_DeQPatch; read without the lock.
+    std::atomic<int32_t> m_runCount{0};
+    std::mutex m_callerLock;
+    std::condition_variable m_callerLeft;
+    int32_t m_callersWaiting = 0;  // guarded by m_callerLock
 
     std::mutex m_locationLock;
     std::string m_host;  // guarded by m_locationLock; empty while unknown

@@ -111,13 +111,15 @@ void PushEngine::RunPhases()
 {
     {
         // Only the channels queued by now take part; later ones wait for the next run.
-        std::lock_guard guard(m_runLock);
+        auto guard = LockRun();
         for (int32_t count = m_channels.Count(); count > 0; --count) {
             PatchChannel* channel = nullptr;
             if (m_channels.Pop(nullptr, &channel) != 1)
                 break;
-            if (channel)
+            if (channel) {
                 m_run.push_back(channel);
+                ++m_runCount;
+            }
         }
     }
 
@@ -133,7 +135,7 @@ void PushEngine::RunPhases()
 
     if (m_updatesAvailable.load()) {
         {
-            std::lock_guard guard(m_runLock);
+            auto guard = LockRun();
             RecomputeSums();
         }
         VRXLOG(<< "  Total Download size = " << m_totalSize.load() << " bytes");
@@ -152,7 +154,7 @@ void PushEngine::RunPhases()
 void PushEngine::Walk()
 {
     for (std::size_t index = 0;; ++index) {
-        std::lock_guard guard(m_runLock);
+        auto guard = LockRun();
         if (index >= m_run.size())
             return;
         PatchChannel& channel = *m_run[index];
@@ -309,7 +311,7 @@ void PushEngine::Terminate(PatchChannel& channel)
 
 void PushEngine::Finish()
 {
-    std::lock_guard guard(m_runLock);
+    auto guard = LockRun();
     bool failed = false;
     for (PatchChannel* channel : m_run) {
         if (channel->dequeued) {
@@ -334,6 +336,7 @@ void PushEngine::Finish()
         delete channel;
     }
     m_run.clear();
+    m_runCount = 0;
     if (!failed)
         m_status = kStatusFinished;
 }

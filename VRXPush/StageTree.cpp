@@ -12,16 +12,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// mkdir of one folder: 0 when made, EEXIST when a folder is already there, else the
-// system's error.
+constexpr int kFolderThere = -1;
+
+// mkdir of one folder: 0 when made, kFolderThere when a folder of that name is already
+// there, else the system's error (a file of that name is an error).
 int makeOne(const fs::path& folder)
 {
     std::error_code error;
     if (fs::create_directory(folder, error))
         return 0;
-    if (!error && fs::is_directory(folder, error))
-        return EEXIST;
-    return error ? error.value() : ENOTDIR;
+    std::error_code ignored;
+    if (fs::is_directory(folder, ignored))
+        return kFolderThere;
+    return error ? error.value() : EEXIST;
 }
 
 }  // namespace
@@ -38,7 +41,7 @@ bool CreateDirectoryPath(const std::string& path)
         VRXLOG(<< "Dir created: " << path);
         return true;
     }
-    if (first == EEXIST)
+    if (first == kFolderThere)
         return true;
 
     // One folder at a time, from the first folder below the root of the mapped path
@@ -49,7 +52,7 @@ bool CreateDirectoryPath(const std::string& path)
             continue;
         prefix /= component;
         const int result = makeOne(prefix);
-        if (result != 0 && result != EEXIST) {
+        if (result != 0 && result != kFolderThere) {
             VRXLOG(<< "Failed Dir create(" << result << "): " << prefix.string());
             return false;
         }
