@@ -178,21 +178,19 @@ std::vector<RequestCase> requestCases()
     return cases;
 }
 
-class LoginRequestGolden : public ::testing::TestWithParam<RequestCase> {};
-
-TEST_P(LoginRequestGolden, WholeMessageMatches)
+// One test over the whole table: each row is cheap, and a process per row is not.
+TEST(LoginRequest, EveryRequestMatchesItsGoldenBytes)
 {
-    const RequestCase& c = GetParam();
-    RequestMessage message;
-    const WireBytes body = c.encode();
-    ASSERT_TRUE(message.Build(c.id, body.data(), body.size()));
-    const Bytes sent(message.Buffer(), message.Buffer() + message.Size());
-    const Bytes expected = peers::loginMessage(c.id, c.expected);
-    EXPECT_EQ(sent, expected) << "sent     " << hex(sent) << "\nexpected " << hex(expected);
+    for (const RequestCase& c : requestCases()) {
+        SCOPED_TRACE(c.name);
+        RequestMessage message;
+        const WireBytes body = c.encode();
+        ASSERT_TRUE(message.Build(c.id, body.data(), body.size()));
+        const Bytes sent(message.Buffer(), message.Buffer() + message.Size());
+        const Bytes expected = peers::loginMessage(c.id, c.expected);
+        EXPECT_EQ(sent, expected) << "sent     " << hex(sent) << "\nexpected " << hex(expected);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryRequest, LoginRequestGolden, ::testing::ValuesIn(requestCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoginRequest, LoginOfTwoCharacterTextsIs111Bytes)
 {
