@@ -1,6 +1,9 @@
 // Times the lounge message splitter over one 64 KB read of about 1,000 messages and
 // compares it with the floor for any splitter: a memchr scan of the same bytes that only
 // counts the "~" characters. Prints the time per pass of each and their ratio.
+// A second row sends one message of almost 1 MiB a byte per read (a slow or hostile
+// server) and compares it with one memchr scan of the same bytes: the held message must
+// not be searched again from its start on every read.
 //
 //   splitter_bench [passes]
 #include <chrono>
@@ -117,6 +120,29 @@ double bestMicrosecondsPerPass(int passes, Pass pass)
     return best;
 }
 
+// One message of `size` payload bytes, one byte per read, ended by the next marker.
+std::size_t trickledMessage(std::size_t size)
+{
+    lounge::multicomm splitter;
+    std::size_t delivered = 0;
+    auto take = [&](int count) {
+        for (;;) {
+            if (count > 0)
+                delivered += walk(splitter, count);
+            if (!splitter.pending())
+                break;
+            count = splitter.parse({});
+        }
+    };
+    take(splitter.parse("~2~"));
+    const char byte[1] = {'x'};
+    for (std::size_t i = 0; i < size; ++i)
+        take(splitter.parse(std::string_view(byte, 1)));
+    take(splitter.parse("~4~"));
+    take(splitter.flush());
+    return delivered;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +172,19 @@ int main(int argc, char** argv)
     std::printf("splitter (parse/flush, all batches): %10.2f us per pass\n", splitterUs);
     std::printf("memchr scan counting \"~\":           %10.2f us per pass\n", memchrUs);
     std::printf("ratio splitter / memchr:             %10.2f\n", splitterUs / memchrUs);
+
+    const std::size_t heldSize = lounge::multicomm::kMaxHeldText - 64;
+    const std::string held(heldSize, 'x');
+    std::size_t heldBytes = 0;
+    const double trickleUs = bestMicrosecondsPerPass(1, [&] { heldBytes = trickledMessage(heldSize); });
+    if (heldBytes != heldSize + 6) {
+        std::fprintf(stderr, "trickled message delivered %zu bytes\n", heldBytes);
+        return 1;
+    }
+    const double heldMemchrUs = bestMicrosecondsPerPass(20, [&] { sink = sink + memchrPass(held); });
+    std::printf("\none %zu-byte message in 1-byte reads: %10.2f us\n", heldSize, trickleUs);
+    std::printf("memchr scan of the same bytes:          %10.2f us\n", heldMemchrUs);
+    std::printf("ratio trickled / memchr:                %10.2f\n", trickleUs / heldMemchrUs);
 #ifndef NDEBUG
     std::printf("(unoptimised build: take figures from a Release build)\n");
 #endif

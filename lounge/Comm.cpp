@@ -46,11 +46,17 @@ multicomm::Scan multicomm::scanFrom(std::size_t pos) const
             continue;
         }
         const std::size_t payload = pos + kMarker;
-        const void* tilde = std::memchr(text + payload, kTilde, limit - payload);
+        // Text of a held message searched before holds no marker: go on after it.
+        const std::size_t from =
+            pos == m_heldMarker ? std::clamp(m_heldSearched, payload, limit) : payload;
+        const void* tilde = std::memchr(text + from, kTilde, limit - from);
         if (tilde)
             return {Scan::Message, pos, static_cast<std::size_t>(static_cast<const char*>(tilde) - text)};
-        if (!endIsFinal)
+        if (!endIsFinal) {
+            m_heldMarker = pos;
+            m_heldSearched = limit;
             return {Scan::Hold, pos, pos};  // the payload may go on in the next read
+        }
         return {Scan::Message, pos, limit};
     }
 }
@@ -78,6 +84,12 @@ void multicomm::compact()
     if (m_offset == 0)
         return;
     m_carry.erase(0, m_offset);
+    if (m_heldMarker != std::string::npos && m_heldMarker >= m_offset) {
+        m_heldMarker -= m_offset;
+        m_heldSearched -= m_offset;
+    } else {
+        m_heldMarker = std::string::npos;
+    }
     // Boundaries at or before the delivered text no longer limit anything.
     std::erase_if(m_boundaries, [this](std::size_t boundary) { return boundary <= m_offset; });
     for (std::size_t& boundary : m_boundaries)

@@ -76,6 +76,11 @@ private:
     // message, and what follows starts afresh. Several may be outstanding while a
     // backlog of batches is still undelivered.
     std::vector<std::size_t> m_boundaries;
+    // The held, unfinished message: its marker and how far its payload has been searched
+    // for the next marker without finding one. A message that arrives a byte at a time is
+    // then searched once in all, not once per read.
+    mutable std::size_t m_heldMarker = std::string::npos;
+    mutable std::size_t m_heldSearched = 0;
 };
 
 }  // namespace lounge

@@ -160,6 +160,10 @@ int readserverfile(ServerTable& table, const fs::path& file) {
     std::string bytes;
     if (!readFileHead(file, bytes))
         return 0;
+    return readserverbytes(table, bytes);
+}
+
+int readserverbytes(ServerTable& table, std::string_view bytes) {
     int added = 0;
     for (const auto& line : splitTextLines(bytes, bytes.size() + 1)) {
         if (table.usedCount() >= ServerTable::kSlots)

@@ -106,6 +106,8 @@ std::string serverLine(const ServerSlot& slot);
 // caller clears the table first, as getservers does). A missing file adds nothing.
 // Returns the number of servers added.
 int readserverfile(ServerTable& table, const std::filesystem::path& file);
+// The same over the file's bytes.
+int readserverbytes(ServerTable& table, std::string_view bytes);
 
 // writeserverfile: replaces the file (atomically) with one coded line per used slot,
 // slot 0 up to the first empty name, each followed by "\r\n"; a slot whose host holds

@@ -120,6 +120,23 @@ private:
     bool m_ok = false;
 };
 
+// The same reads over bytes already in memory.
+class MemoryBytes {
+public:
+    explicit MemoryBytes(std::string_view bytes) : m_bytes(bytes) {}
+    bool ok() const { return true; }
+    uint64_t size() const { return m_bytes.size(); }
+    bool read(uint64_t offset, uint64_t length, std::vector<unsigned char>& out) {
+        if (offset > m_bytes.size() || length > m_bytes.size() - offset) return false;
+        out.assign(m_bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                   m_bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+        return true;
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
 struct Fields {
     const std::vector<unsigned char>& bytes;
     bool bigEndian;
@@ -160,8 +177,8 @@ std::optional<std::string> versionFromNotes(const std::vector<unsigned char>& no
     return std::nullopt;
 }
 
-std::optional<std::string> readFileVersion(const fs::path& file) {
-    FileBytes in(file);
+template <typename Bytes>
+std::optional<std::string> readFileVersion(Bytes& in) {
     std::vector<unsigned char> header;
     if (!in.ok() || !in.read(0, 52, header)) return std::nullopt;
     if (std::memcmp(header.data(), "\x7f" "ELF", 4) != 0) return std::nullopt;
@@ -253,8 +270,18 @@ fs::path loadedModulePath(std::string_view name) {
 
 std::optional<std::string> fileVersion(const fs::path& file) {
     try {
-        return readFileVersion(file);
+        FileBytes in(file);
+        return readFileVersion(in);
     } catch (const std::exception&) {  // allocation failure on a hostile size, stream errors
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> fileVersionOfBytes(std::string_view bytes) {
+    try {
+        MemoryBytes in(bytes);
+        return readFileVersion(in);
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }

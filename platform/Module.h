@@ -28,6 +28,8 @@ std::filesystem::path loadedModulePath(std::string_view name);
 // The "FileVersion" text embedded in a file (program or library). nullopt when the file
 // cannot be read, is no ELF file, or carries no (or an empty) version text.
 std::optional<std::string> fileVersion(const std::filesystem::path& file);
+// The same reader over a file's bytes already in memory.
+std::optional<std::string> fileVersionOfBytes(std::string_view bytes);
 
 // Layout of the ELF note that PLATFORM_FILE_VERSION emits: owner "FileVersion", type 1,
 // the text with its terminating zero as descriptor, padded to 4 bytes as notes are.

@@ -337,7 +337,9 @@ size_t parse(std::string_view text, Node& top) {
             if (ok) {
                 for (auto& part : *parts) {
                     auto name = unescapeKeyName(part);
-                    if (!name) {
+                    // An escaped "\" would make one component that reads as two: the
+                    // key could not be opened, and a save would split it.
+                    if (!name || name->find('\\') != std::string::npos) {
                         ok = false;
                         break;
                     }
@@ -361,6 +363,18 @@ size_t parse(std::string_view text, Node& top) {
     }
     return errors;
 }
+
+}  // namespace
+
+RegistryTextCheck readRegistryText(std::string_view text) {
+    Node top;
+    RegistryTextCheck check;
+    check.errors = parse(text, top);
+    check.written = serialize(top);
+    return check;
+}
+
+namespace {
 
 struct Signature {
     bool exists = false;

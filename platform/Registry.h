@@ -80,4 +80,13 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The store's text parser on bytes, as the store reads its file: the number of lines it
+// could not read, and the text it would write for what it did read. Writing that text
+// and reading it again gives no error and the same text.
+struct RegistryTextCheck {
+    std::size_t errors = 0;
+    std::string written;
+};
+RegistryTextCheck readRegistryText(std::string_view text);
+
 }  // namespace platform

@@ -233,6 +233,26 @@ TEST_F(RegistryTest, UnreadableLinesAreKeptAsideBeforeRewriting) {
     EXPECT_EQ(Registry(store).getString("HKLM\\SOFTWARE\\X", "Good"), "1");
 }
 
+TEST_F(RegistryTest, EscapedBackslashInAKeyNameIsAnUnreadableLine) {
+    std::filesystem::create_directories(store.parent_path());
+    const std::string damaged = "[HKLM\\SOFTWARE\\A%5CB]\n\"V\"=\"1\"\n[HKLM\\SOFTWARE\\C]\n\"W\"=\"2\"\n";
+    writeFile(store, damaged);
+    Registry registry(store);
+    EXPECT_EQ(registry.subKeys("HKLM\\SOFTWARE"), std::vector<std::string>{"C"});
+    EXPECT_FALSE(registry.keyExists("HKLM\\SOFTWARE\\A\\B"));
+
+    // A save keeps the file as read aside and moves no value into nested keys.
+    ASSERT_TRUE(registry.setString("HKLM\\SOFTWARE\\C", "X", "3"));
+    auto backup = store;
+    backup += ".bad";
+    EXPECT_EQ(readFile(backup), damaged);
+    EXPECT_FALSE(Registry(store).keyExists("HKLM\\SOFTWARE\\A"));
+
+    const RegistryTextCheck check = readRegistryText(damaged);
+    EXPECT_EQ(check.errors, 2u);  // the key line and the value under it
+    EXPECT_EQ(readRegistryText(check.written).written, check.written);
+}
+
 TEST(RegistryPath, EnvironmentNamesTheStore) {
     TempFolder folder;
     auto file = folder.path() / "env.reg";
