@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     const cMsgHeader header = cMsgHeader::read(built);
     if (header.id != id || header.length != body.size() + 4 ||
-        std::memcmp(built + 4, body.data(), body.size()) != 0)
+        (!body.empty() && std::memcmp(built + 4, body.data(), body.size()) != 0))
         std::abort();
     FreeMessage(built);
     return 0;

@@ -69,10 +69,26 @@ std::optional<int> reap(ProcessId pid, bool& isChild)
     return code;
 }
 
+// The text of a /proc file, empty when it cannot be read. A process may end while it is
+// read (the read then fails with ESRCH), which must not throw out of a snapshot: streams
+// raise an exception from such a read whatever their exception mask says.
 std::string readWhole(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string text;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 std::vector<std::string> splitWords(std::string_view text)
