@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dx8/Processor.h"
+#include "platform/d3d8/Direct3D8.h"
 #include "dx8/Quarve.h"
 #include "dx8/StateCache.h"
 
@@ -51,12 +52,52 @@ struct Driver {
     intptr_t pauseCallback = 0, idleCallback = 0, idleContext = 0;
 
     ProcessorInfo processor;
+
+    // Adapters and the device.
+    static constexpr int kMaxAdapters = 10;
+    d3d8::Direct3D8* d3d = nullptr;
+    char adapterNames[kMaxAdapters][80]{};
+    uint32_t adapterOrdinals[kMaxAdapters]{};  // the Direct3D ordinal behind each name
+    int adapterCount = 0;
+    int selectedIndex = 0;
+    uint32_t selectedOrdinal = 0;
+    bool displaySelected = false;
+    bool initialised = false;
+    bool firstModeSet = true;
+    d3d8::Direct3DDevice8* device = nullptr;
+    // False after a mode set or reset failed until one succeeds: the device exists but has
+    // no usable surfaces.
+    bool deviceReady = false;
+    d3d8::Direct3DSurface8* backBuffer = nullptr;    // held without a reference
+    d3d8::Direct3DSurface8* depthSurface = nullptr;  // held without a reference
+    d3d8::Direct3DVertexBuffer8* vertexBatch = nullptr;
+    d3d8::PresentParameters present{};
+    int depthBits = 0;
+    bool stencil = false;
+    d3d8::Format depthFormat = d3d8::FmtUnknown;
+    d3d8::GammaRamp savedGamma{};
+    int viewportWidth = 0, viewportHeight = 0;
+    int clip[4]{};
+    bool sceneOpen = false;
+
+    // Capabilities read at the first mode set.
+    DriverCaps caps{};
+    int cardClass = 0;
+    uint32_t maxPrimitiveCount = 0;
+    int textureMemoryDivisor = 1;
+    uint32_t stageSupport[kStageCount][13]{};  // per stage, per combine preset
+    float guardBand[4]{};
+    uint32_t maxAnisotropy = 0;
 };
 
 Driver& driver();
 
 // Releases every device object the driver holds (restore's work without the host).
 void releaseDevice();
+
+// Opens a scene when none is open and a device is ready; true when one is open after.
+bool openScene();
+void closeScene();
 
 // Brings the driver back to the state it has just after loading, releasing whatever
 // device objects it holds. Tests call it between cases.

@@ -2,16 +2,9 @@
 // device (nothing drawn, no texture, no lock).
 #include "dx8/Driver.h"
 
-namespace quarve {
-void releaseDevice() {}
-}  // namespace quarve
 
 extern "C" {
 
-int QUARVE_init() { return 0; }
-int QUARVE_selectdisplay(int) { return 1; }
-int QUARVE_setvideomode(int, int, int) { return 0; }
-int QUARVE_restore() { return 0; }
 int QUARVE_settexture(TextureHandle) { return 1; }
 TextureHandle QUARVE_talloc(int, int, int, int, int) { return 0; }
 int QUARVE_tfree(TextureHandle) { return 0; }

@@ -22,8 +22,10 @@ struct PresentedFrame {
 class Window {
 public:
     virtual ~Window() = default;
-    // The thread (platform::currentThreadId) whose message loop serves this window.
-    virtual uint32_t ownerThread() const = 0;
+    // True when called on the thread whose message loop serves this window. (Asked of
+    // the window, not compared by id: a library with its own platform/ numbers threads
+    // on its own.)
+    virtual bool ownedByCallingThread() const = 0;
     // Queues a message for the owner thread's loop; false when it cannot be queued.
     virtual bool post(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
     virtual void bringToFront() {}

@@ -47,9 +47,18 @@ class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         quarve::resetDriver();
+        d3d8::setMachineProfile(d3d8::defaultMachineProfile());
+        d3d8::clearMisuses();
         recordedMessages().clear();
     }
-    void TearDown() override { quarve::resetDriver(); }
+    void TearDown() override {
+        quarve::resetDriver();
+        d3d8::setMachineProfile(d3d8::defaultMachineProfile());
+        EXPECT_EQ(d3d8::Direct3DDevice8::liveDevices(), 0);
+        for (const auto& m : d3d8::recordedMisuses())
+            ADD_FAILURE() << "misuse: " << d3d8::misuseName(m.kind) << " (" << m.detail << ")";
+        d3d8::clearMisuses();
+    }
 };
 
 }  // namespace quarve_test

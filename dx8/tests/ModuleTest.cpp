@@ -13,6 +13,7 @@
 
 #include "dx8/Quarve.h"
 #include "platform/LibraryLoader.h"
+#include "platform/d3d8/Direct3DDevice8.h"
 
 namespace {
 
@@ -87,6 +88,22 @@ TEST(DriverModule, HostFindsTheDecoratedNames) {
     EXPECT_EQ(QUARVE_about()->version, 114);
     EXPECT_STREQ(about()->name, "DX8 3uarve");
     EXPECT_TRUE(platform::FreeLibrary(module));
+}
+
+TEST(DriverModule, UnloadingRestoresTheDisplay) {
+    platform::ModuleHandle module = platform::LoadLibrary(QUARVD3D_MODULE);
+    ASSERT_NE(module, nullptr);
+    auto init = reinterpret_cast<int (*)()>(platform::GetProcAddress(module, "_QUARVE_init@0"));
+    auto setvideomode = reinterpret_cast<int (*)(int, int, int)>(platform::GetProcAddress(module, "_QUARVE_setvideomode@12"));
+    ASSERT_TRUE(init && setvideomode);
+    const int before = d3d8::Direct3DDevice8::liveDevices();
+    ASSERT_EQ(init(), 1);
+    ASSERT_EQ(init(), 1);  // the exit routine is registered once all the same
+    ASSERT_EQ(setvideomode(1, 2, 1), 1);
+    EXPECT_EQ(d3d8::Direct3DDevice8::liveDevices(), before + 1);
+    EXPECT_TRUE(platform::FreeLibrary(module));
+    EXPECT_EQ(d3d8::Direct3DDevice8::liveDevices(), before);
+    EXPECT_TRUE(d3d8::recordedMisuses().empty());
 }
 
 }  // namespace

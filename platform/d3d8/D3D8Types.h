@@ -9,6 +9,9 @@
 
 #include "platform/Window.h"
 
+// Marks what d3d8.so exports; everything else in it stays hidden.
+#define D3D8_API __attribute__((visibility("default")))
+
 namespace d3d8 {
 
 using HRESULT = int32_t;
@@ -53,11 +56,11 @@ enum Format : uint32_t {
 };
 
 // Bytes per pixel of a plain format, 0 for block-compressed and unknown ones.
-int bytesPerPixel(Format format);
-bool isBlockCompressed(Format format);
-bool isDepthFormat(Format format);
-int stencilBits(Format format);
-int depthBits(Format format);
+D3D8_API int bytesPerPixel(Format format);
+D3D8_API bool isBlockCompressed(Format format);
+D3D8_API bool isDepthFormat(Format format);
+D3D8_API int stencilBits(Format format);
+D3D8_API int depthBits(Format format);
 
 enum DeviceType : uint32_t { DevTypeHal = 1, DevTypeRef = 2 };
 enum ResourceType : uint32_t { RtypeSurface = 1, RtypeTexture = 3, RtypeVertexBuffer = 6 };

@@ -1,6 +1,7 @@
 #include "platform/d3d8/Direct3DDevice8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -28,7 +29,11 @@ uint32_t verticesFor(PrimitiveType type, uint32_t primitives) {
     return 0;
 }
 
+std::atomic<int> g_liveDevices{0};
+
 }  // namespace
+
+int Direct3DDevice8::liveDevices() { return g_liveDevices.load(); }
 
 Direct3DDevice8::Direct3DDevice8(Direct3D8* parent, const MachineProfile& profile, uint32_t adapter,
                                  platform::HWND focusWindow, uint32_t flags)
@@ -36,6 +41,7 @@ Direct3DDevice8::Direct3DDevice8(Direct3D8* parent, const MachineProfile& profil
       m_pitchPadding(profile.pitchPadding), m_readsPerVerticalBlank(std::max(1, profile.readsPerVerticalBlank)),
       m_adapter(adapter), m_focusWindow(focusWindow), m_flags(flags) {
     m_parent->AddRef();
+    ++g_liveDevices;
     for (int i = 0; i < 256; ++i) {
         const auto level = static_cast<uint16_t>(i * 257);
         m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = level;
@@ -48,6 +54,7 @@ Direct3DDevice8::~Direct3DDevice8() {
     for (Direct3DTexture8* texture : m_liveTextures) texture->m_device = nullptr;
     for (Direct3DVertexBuffer8* buffer : m_liveBuffers) buffer->m_device = nullptr;
     m_parent->Release();
+    --g_liveDevices;
 }
 
 std::unique_lock<std::recursive_mutex> Direct3DDevice8::guard() {

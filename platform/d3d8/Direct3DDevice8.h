@@ -83,6 +83,9 @@ public:
     uint32_t behaviourFlags() const { return m_flags; }
     uint32_t adapter() const { return m_adapter; }
 
+    // Devices alive in the process (tests check that a driver released its device).
+    static int liveDevices();
+
     // Called by resources as they go.
     void textureGone(Direct3DTexture8* texture);
     void vertexBufferGone(Direct3DVertexBuffer8* buffer);

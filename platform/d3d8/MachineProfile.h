@@ -14,8 +14,6 @@
 
 #include "platform/d3d8/D3D8Types.h"
 
-#define D3D8_API __attribute__((visibility("default")))
-
 namespace d3d8 {
 
 struct AdapterProfile {

@@ -8,14 +8,14 @@
 namespace d3d8 {
 
 // ARGB 8888 to the target's pixel word, without dithering (bits are cut).
-uint32_t packColour(Format format, uint32_t argb);
-uint32_t unpackColour(Format format, uint32_t pixel);  // to ARGB 8888, bits replicated
+D3D8_API uint32_t packColour(Format format, uint32_t argb);
+D3D8_API uint32_t unpackColour(Format format, uint32_t pixel);  // to ARGB 8888, bits replicated
 
 // Depth in 0..1 to the depth format's depth bits; stencil beside it.
-uint32_t packDepth(Format format, float z);
-float unpackDepth(Format format, uint32_t word);
-uint32_t packDepthStencil(Format format, uint32_t depth, uint32_t stencil);
-uint32_t depthOf(Format format, uint32_t word);
-uint32_t stencilOf(Format format, uint32_t word);
+D3D8_API uint32_t packDepth(Format format, float z);
+D3D8_API float unpackDepth(Format format, uint32_t word);
+D3D8_API uint32_t packDepthStencil(Format format, uint32_t depth, uint32_t stencil);
+D3D8_API uint32_t depthOf(Format format, uint32_t word);
+D3D8_API uint32_t stencilOf(Format format, uint32_t word);
 
 }  // namespace d3d8

@@ -249,7 +249,7 @@ TEST_F(DeviceTest, MemoryRunsOut) {
 // A window that records what was presented to it.
 class RecordingWindow final : public platform::Window {
 public:
-    uint32_t ownerThread() const override { return 0; }
+    bool ownedByCallingThread() const override { return true; }
     bool post(uint32_t, uintptr_t, intptr_t) override { return false; }
     void present(const platform::PresentedFrame& frame) override {
         ++presents;
