@@ -89,16 +89,22 @@ PushEngine::~PushEngine()
 
 PushEngine::CallerRunLock::CallerRunLock(PushEngine& engine) : m_engine(engine)
 {
-    {
-        std::lock_guard guard(m_engine.m_callerLock);
-        ++m_engine.m_callersWaiting;
+    std::lock_guard guard(m_engine.m_callerLock);
+    ++m_engine.m_callersWaiting;
+}
+
+void PushEngine::CallerRunLock::Lock()
+{
+    if (!m_locked) {
+        m_engine.m_runLock.lock();
+        m_locked = true;
     }
-    m_engine.m_runLock.lock();
 }
 
 PushEngine::CallerRunLock::~CallerRunLock()
 {
-    m_engine.m_runLock.unlock();
+    if (m_locked)
+        m_engine.m_runLock.unlock();
     {
         std::lock_guard guard(m_engine.m_callerLock);
         --m_engine.m_callersWaiting;
@@ -251,15 +257,18 @@ int32_t PushEngine::EnQueueSystemPatch(int32_t kind)
 
 void PushEngine::DeQueuePatch(const char* name)
 {
+    // Announced before the abort flag is set: the transfer that the flag ends must not let
+    // the worker run on past this caller.
+    CallerRunLock run(*this);
     if (!name) {
         m_abort = 1;
+        run.Lock();
         PatchChannel* channel = nullptr;
         while (m_channels.Pop(nullptr, &channel) == 1) {
             if (channel)
                 Terminate(*channel);
             delete channel;
         }
-        CallerRunLock guard(*this);
         for (PatchChannel* running : m_run) {
             if (!running->dequeued) {
                 Terminate(*running);
@@ -284,15 +293,13 @@ void PushEngine::DeQueuePatch(const char* name)
 
     // A channel of the running update is taken between two phase steps; it stays in the
     // run list (terminated) until the run ends, as the updater may still hold its address.
-    {
-        CallerRunLock guard(*this);
-        for (PatchChannel* running : m_run) {
-            if (!running->dequeued && running->name == key) {
-                Terminate(*running);
-                running->dequeued = true;
-                --m_runCount;
-                return;
-            }
+    run.Lock();
+    for (PatchChannel* running : m_run) {
+        if (!running->dequeued && running->name == key) {
+            Terminate(*running);
+            running->dequeued = true;
+            --m_runCount;
+            return;
         }
     }
     PatchChannel* channel = nullptr;

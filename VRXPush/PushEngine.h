@@ -94,16 +94,19 @@ private:
     void RecomputeSums();
     // The worker's way to m_runLock: first waits while callers wait for it.
     std::unique_lock<std::mutex> LockRun();
-    // A caller's hold of m_runLock, announced so the worker lets it in.
+    // A caller's hold of m_runLock. Made, it announces the caller, so the worker takes no
+    // further step until the caller is done; Lock() then waits for the step in progress.
     class CallerRunLock {
     public:
         explicit CallerRunLock(PushEngine& engine);
         ~CallerRunLock();
         CallerRunLock(const CallerRunLock&) = delete;
         CallerRunLock& operator=(const CallerRunLock&) = delete;
+        void Lock();
 
     private:
         PushEngine& m_engine;
+        bool m_locked = false;
     };
     void ApplyProxy(PatchChannel& channel);
     int OnStatus(PatchChannel& channel, uint16_t code, const char* text);
