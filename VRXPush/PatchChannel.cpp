@@ -1,10 +1,7 @@
 #include "PatchChannel.h"
 
+#include "UpdaterText.h"
 #include "platform/WindowsPath.h"
-
-namespace {
-constexpr std::size_t kManifestLineLimit = 255;
-}
 
 bool PatchChannel::OpenManifest()
 {
@@ -41,16 +38,7 @@ std::vector<std::string> PatchChannel::ReadManifestFromStart()
     manifest->flush();
     manifest->clear();
     manifest->seekg(0, std::ios::beg);
-    std::string line;
-    while (std::getline(*manifest, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty())
-            break;
-        if (line.size() > kManifestLineLimit)
-            line.resize(kManifestLineLimit);
-        lines.push_back(line);
-    }
+    lines = ReadManifestLines(*manifest);
     manifest->clear();
     manifest->seekp(0, std::ios::end);
     return lines;

@@ -7,6 +7,7 @@
 #include "PushConfig.h"
 #include "PushEngine.h"
 #include "StageTree.h"
+#include "UpdaterText.h"
 #include "platform/WindowsPath.h"
 
 namespace {
@@ -84,25 +85,6 @@ const char* eventLabel(uint16_t code)
 bool labelOnly(uint16_t code)
 {
     return code == 107 || code == 108 || code == 110;
-}
-
-// A manifest line is one relative path: a text that would split into several lines is
-// not taken.
-bool isManifestLine(const char* text)
-{
-    if (!text || !*text)
-        return false;
-    for (const char* c = text; *c; ++c) {
-        if (*c == '\n' || *c == '\r')
-            return false;
-    }
-    return true;
-}
-
-// percent of total without overflow for any 64-bit total.
-uint64_t percentOf(uint64_t total, uint32_t percent)
-{
-    return total / 100 * percent + total % 100 * percent / 100;
 }
 
 }  // namespace
@@ -399,7 +381,9 @@ int PushEngine::OnStatus(PatchChannel& channel, uint16_t code, const char* text)
         channel.OpenManifest();  // a new list begins: the file starts over empty
         break;
     case 106: case 200: case 204:
-        if (isManifestLine(text))
+        // A manifest line is one relative path: a text that would split into several
+        // lines is not taken.
+        if (IsManifestLine(text))
             channel.AppendManifestLine(text);
         break;
     case 503: case 504:
@@ -422,16 +406,11 @@ int PushEngine::OnStatus(PatchChannel& channel, uint16_t code, const char* text)
 
 void PushEngine::OnProgress(PatchChannel& channel, const char* text)
 {
-    // Whole percent before "%", at most 100; any other text is no progress.
-    if (!text)
+    // Any other text than a whole percentage is no progress.
+    const std::optional<uint32_t> percent = ParseProgressPercent(text);
+    if (!percent)
         return;
-    uint32_t percent = 0;
-    int digits = 0;
-    for (; digits < 4 && text[digits] >= '0' && text[digits] <= '9'; ++digits)
-        percent = percent * 10 + static_cast<uint32_t>(text[digits] - '0');
-    if (digits == 0 || digits > 3 || text[digits] != '%' || percent > 100)
-        return;
-    channel.downloaded = percentOf(channel.total, percent);
+    channel.downloaded = PercentOf(channel.total, *percent);
     m_inProgress = channel.downloaded;
 }
 
