@@ -1,7 +1,541 @@
+// Triangles, lines and points of pre-transformed vertices. Positions snap to 1/16
+// pixel; pixel centres lie on integer coordinates; a pixel on a shared edge belongs to
+// the triangle for which that edge is a top or left edge; a line leaves out its last
+// pixel. Colours and texture coordinates are interpolated perspective-correctly, depth
+// linearly. Spans clip to the viewport. No dithering.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d8/PixelFormats.h"
 #include "platform/d3d8/raster/Rasterizer.h"
+#include "platform/d3d8/raster/Texel.h"
 
 namespace d3d8::raster {
+namespace {
 
-void drawPrimitives(const Target&, const States&, const DrawCall&) {}
+struct Vertex {
+    float x, y, z, rhw;
+    float colour[4];    // b, g, r, a in 0..255
+    float specular[4];  // b, g, r, a
+    float u[2], v[2];
+};
+
+struct Colour {
+    float c[4];  // b, g, r, a in 0..255
+};
+
+Vertex decode(const uint8_t* p, uint32_t fvf) {
+    Vertex v{};
+    std::memcpy(&v.x, p, 16);
+    p += 16;
+    auto unpack = [](uint32_t argb, float* out) {
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<float>((argb >> (8 * i)) & 0xFF);
+    };
+    uint32_t word = 0xFFFFFFFFu;
+    if (fvf & FvfDiffuse) {
+        std::memcpy(&word, p, 4);
+        p += 4;
+    }
+    unpack(word, v.colour);
+    word = 0;
+    if (fvf & FvfSpecular) {
+        std::memcpy(&word, p, 4);
+        p += 4;
+    }
+    unpack(word, v.specular);
+    const uint32_t sets = (fvf & FvfTexCountMask) >> 8;
+    for (uint32_t i = 0; i < sets && i < 2; ++i) {
+        std::memcpy(&v.u[i], p, 4);
+        std::memcpy(&v.v[i], p + 4, 4);
+        p += 8;
+    }
+    return v;
+}
+
+uint32_t loadWord(const uint8_t* at, int bytes) {
+    uint32_t v = 0;
+    std::memcpy(&v, at, static_cast<std::size_t>(bytes));
+    return v;
+}
+void storeWord(uint8_t* at, int bytes, uint32_t v) { std::memcpy(at, &v, static_cast<std::size_t>(bytes)); }
+
+bool compare(uint32_t func, uint32_t value, uint32_t reference) {
+    switch (func) {
+    case CmpNever: return false;
+    case CmpLess: return value < reference;
+    case CmpEqual: return value == reference;
+    case CmpLessEqual: return value <= reference;
+    case CmpGreater: return value > reference;
+    case CmpNotEqual: return value != reference;
+    case CmpGreaterEqual: return value >= reference;
+    default: return true;
+    }
+}
+
+uint32_t stencilOp(uint32_t op, uint32_t value, uint32_t reference, uint32_t max) {
+    switch (op) {
+    case StencilZero: return 0;
+    case StencilReplace: return reference & max;
+    case StencilIncrSat: return value < max ? value + 1 : max;
+    case StencilDecrSat: return value > 0 ? value - 1 : 0;
+    case StencilInvert: return ~value & max;
+    case StencilIncr: return (value + 1) & max;
+    case StencilDecr: return (value - 1) & max;
+    default: return value;
+    }
+}
+
+// Everything a pixel needs, gathered once per draw.
+class PixelPipe {
+public:
+    PixelPipe(const Target& target, const States& states) : t(target), s(states) {
+        rs = s.render;
+        colourBytes = bytesPerPixel(t.colour->format());
+        depthOn = t.depth && rs[RsZEnable] != ZbFalse;
+        depthWrite = depthOn && rs[RsZWriteEnable] != 0;  // no depth buffering, no depth writes
+        stencilOn = t.depth && rs[RsStencilEnable] != 0 && stencilBits(t.depth->format()) > 0;
+        stencilMax = t.depth ? (1u << stencilBits(t.depth->format())) - 1 : 0;
+        depthBytes = t.depth ? bytesPerPixel(t.depth->format()) : 0;
+        stages = 0;
+        while (stages < 8 && s.stage[stages] && s.stage[stages][TssColorOp] != TopDisable) ++stages;
+        // Untextured modulation of the diffuse colour is the diffuse colour itself.
+        plain = stages == 0 || (stages == 1 && !s.texture[0] && s.stage[0][TssColorOp] == TopModulate &&
+                                s.stage[0][TssColorArg1] == TaTexture &&
+                                (s.stage[0][TssColorArg2] == TaDiffuse || s.stage[0][TssColorArg2] == TaCurrent));
+        plain = plain && !rs[RsAlphaBlendEnable] && !rs[RsAlphaTestEnable] && !depthOn && !stencilOn && !depthWrite &&
+                !rs[RsSpecularEnable];
+        const Viewport& vp = t.viewport;
+        clipX0 = static_cast<int>(vp.x);
+        clipY0 = static_cast<int>(vp.y);
+        clipX1 = static_cast<int>(std::min(vp.x + vp.width, t.colour->width()));
+        clipY1 = static_cast<int>(std::min(vp.y + vp.height, t.colour->height()));
+        zMin = vp.minZ;
+        zMax = vp.maxZ;
+    }
+
+    // A run of one colour with no tests (flat, untextured, unblended): row stores.
+    bool plainPipe() const { return plain; }
+    void plainSpan(int y, int x0, int x1, uint32_t argb) {
+        const uint32_t word = packColour(t.colour->format(), argb);
+        uint8_t* row = t.colour->bits() + static_cast<std::size_t>(y) * t.colour->pitch();
+        if (colourBytes == 4) {
+            auto* p = reinterpret_cast<uint32_t*>(row) + x0;
+            std::fill(p, p + (x1 - x0), word);
+        } else if (colourBytes == 2) {
+            auto* p = reinterpret_cast<uint16_t*>(row) + x0;
+            std::fill(p, p + (x1 - x0), static_cast<uint16_t>(word));
+        } else {
+            for (int x = x0; x < x1; ++x) storeWord(row + x * colourBytes, colourBytes, word);
+        }
+    }
+
+    // Shades one covered pixel: textures and stages, specular, alpha test, stencil and
+    // depth, blend, store.
+    void pixel(int x, int y, const Vertex& a) {
+        Colour diffuse{{a.colour[0], a.colour[1], a.colour[2], a.colour[3]}};
+        Colour current = diffuse;
+        for (int stage = 0; stage < stages; ++stage) current = combine(stage, current, diffuse, a);
+        if (rs[RsSpecularEnable])
+            for (int i = 0; i < 3; ++i) current.c[i] = std::min(255.0f, current.c[i] + a.specular[i]);
+        const uint32_t alpha = static_cast<uint32_t>(std::clamp(current.c[3], 0.0f, 255.0f));
+        if (rs[RsAlphaTestEnable] && !compare(rs[RsAlphaFunc], alpha, rs[RsAlphaRef] & 0xFF)) return;
+
+        uint8_t* depthAt = nullptr;
+        uint32_t depthWord = 0, oldDepth = 0, oldStencil = 0;
+        if (t.depth) {
+            depthAt = t.depth->bits() + static_cast<std::size_t>(y) * t.depth->pitch() + x * depthBytes;
+            depthWord = loadWord(depthAt, depthBytes);
+            oldDepth = depthOf(t.depth->format(), depthWord);
+            oldStencil = stencilOf(t.depth->format(), depthWord);
+        }
+        const float z = zMin + std::clamp(a.z, 0.0f, 1.0f) * (zMax - zMin);
+        const uint32_t newDepth = t.depth ? packDepth(t.depth->format(), z) : 0;
+        uint32_t stencil = oldStencil;
+        if (stencilOn) {
+            const uint32_t mask = rs[RsStencilMask];
+            const uint32_t reference = rs[RsStencilRef];
+            if (!compare(rs[RsStencilFunc], reference & mask & stencilMax, oldStencil & mask)) {
+                writeStencil(depthAt, oldDepth, oldStencil,
+                             stencilOp(rs[RsStencilFail], oldStencil, reference, stencilMax));
+                return;
+            }
+        }
+        if (depthOn && !compare(rs[RsZFunc], newDepth, oldDepth)) {
+            if (stencilOn)
+                writeStencil(depthAt, oldDepth, oldStencil,
+                             stencilOp(rs[RsStencilZFail], oldStencil, rs[RsStencilRef], stencilMax));
+            return;
+        }
+        if (stencilOn) stencil = stencilOp(rs[RsStencilPass], oldStencil, rs[RsStencilRef], stencilMax);
+        if (t.depth && (depthWrite || stencil != oldStencil))
+            writeStencil(depthAt, depthWrite ? newDepth : oldDepth, oldStencil, stencil);
+
+        uint8_t* at = t.colour->bits() + static_cast<std::size_t>(y) * t.colour->pitch() + x * colourBytes;
+        Colour out = current;
+        if (rs[RsAlphaBlendEnable]) {
+            const uint32_t dst = unpackColour(t.colour->format(), loadWord(at, colourBytes));
+            Colour d{};
+            for (int i = 0; i < 4; ++i) d.c[i] = static_cast<float>((dst >> (8 * i)) & 0xFF);
+            Colour sf = factor(rs[RsSrcBlend], current, d), df = factor(rs[RsDestBlend], current, d);
+            for (int i = 0; i < 4; ++i) out.c[i] = current.c[i] * sf.c[i] / 255.0f + d.c[i] * df.c[i] / 255.0f;
+        }
+        storeWord(at, colourBytes, packColour(t.colour->format(), toArgb(out)));
+    }
+
+    bool inside(int x, int y) const { return x >= clipX0 && x < clipX1 && y >= clipY0 && y < clipY1; }
+    int clipX0, clipY0, clipX1, clipY1;
+
+private:
+    static uint32_t toArgb(const Colour& c) {
+        uint32_t out = 0;
+        for (int i = 0; i < 4; ++i)
+            out |= static_cast<uint32_t>(std::clamp(c.c[i] + 0.5f, 0.0f, 255.0f)) << (8 * i);
+        return out;
+    }
+
+    void writeStencil(uint8_t* at, uint32_t depth, uint32_t, uint32_t stencil) {
+        if (!at) return;
+        storeWord(at, depthBytes, packDepthStencil(t.depth->format(), depth, stencil));
+    }
+
+    static Colour factor(uint32_t blend, const Colour& src, const Colour& dst) {
+        Colour f{};
+        auto all = [&](float v) { f.c[0] = f.c[1] = f.c[2] = f.c[3] = v; };
+        switch (blend) {
+        case BlendZero: all(0); break;
+        case BlendOne: all(255); break;
+        case BlendSrcColor: f = src; break;
+        case BlendInvSrcColor: for (int i = 0; i < 4; ++i) f.c[i] = 255 - src.c[i]; break;
+        case BlendSrcAlpha: all(src.c[3]); break;
+        case BlendInvSrcAlpha: all(255 - src.c[3]); break;
+        case BlendDestAlpha: all(dst.c[3]); break;
+        case BlendInvDestAlpha: all(255 - dst.c[3]); break;
+        case BlendDestColor: f = dst; break;
+        case BlendInvDestColor: for (int i = 0; i < 4; ++i) f.c[i] = 255 - dst.c[i]; break;
+        case BlendSrcAlphaSat: all(std::min(src.c[3], 255 - dst.c[3])); f.c[3] = 255; break;
+        default: all(255); break;
+        }
+        return f;
+    }
+
+    Colour sample(int stage, const Vertex& a) {
+        Direct3DTexture8* texture = s.texture[stage];
+        Colour out{{255, 255, 255, 255}};  // a stage without a texture reads opaque white
+        if (!texture || !texture->level(0)) return out;
+        const uint32_t* ss = s.stage[stage];
+        const int set = static_cast<int>(ss[TssTexCoordIndex] & 1);
+        const Direct3DSurface8& level = *texture->level(0);
+        const int w = static_cast<int>(level.width()), h = static_cast<int>(level.height());
+        auto address = [](int i, int size, uint32_t mode) {
+            switch (mode) {
+            case TaddressClamp: case TaddressBorder: return std::clamp(i, 0, size - 1);
+            case TaddressMirror: {
+                const int period = 2 * size;
+                int m = ((i % period) + period) % period;
+                return m < size ? m : period - 1 - m;
+            }
+            default: return ((i % size) + size) % size;
+            }
+        };
+        const float fu = a.u[set] * static_cast<float>(w), fv = a.v[set] * static_cast<float>(h);
+        const bool linear = ss[TssMagFilter] == TexfLinear || ss[TssMagFilter] == TexfAnisotropic;
+        uint32_t texel;
+        if (!linear) {
+            texel = fetchTexel(level, address(static_cast<int>(std::floor(fu)), w, ss[TssAddressU]),
+                               address(static_cast<int>(std::floor(fv)), h, ss[TssAddressV]), s.palette);
+            for (int i = 0; i < 4; ++i) out.c[i] = static_cast<float>((texel >> (8 * i)) & 0xFF);
+            return out;
+        }
+        const float bu = fu - 0.5f, bv = fv - 0.5f;
+        const int u0 = static_cast<int>(std::floor(bu)), v0 = static_cast<int>(std::floor(bv));
+        const float du = bu - static_cast<float>(u0), dv = bv - static_cast<float>(v0);
+        const uint32_t t00 = fetchTexel(level, address(u0, w, ss[TssAddressU]), address(v0, h, ss[TssAddressV]), s.palette);
+        const uint32_t t10 = fetchTexel(level, address(u0 + 1, w, ss[TssAddressU]), address(v0, h, ss[TssAddressV]), s.palette);
+        const uint32_t t01 = fetchTexel(level, address(u0, w, ss[TssAddressU]), address(v0 + 1, h, ss[TssAddressV]), s.palette);
+        const uint32_t t11 = fetchTexel(level, address(u0 + 1, w, ss[TssAddressU]), address(v0 + 1, h, ss[TssAddressV]), s.palette);
+        for (int i = 0; i < 4; ++i) {
+            auto c = [&](uint32_t t) { return static_cast<float>((t >> (8 * i)) & 0xFF); };
+            out.c[i] = (c(t00) * (1 - du) + c(t10) * du) * (1 - dv) + (c(t01) * (1 - du) + c(t11) * du) * dv;
+        }
+        return out;
+    }
+
+    Colour argument(uint32_t arg, const Colour& current, const Colour& diffuse, const Colour& texture, const Vertex& a) {
+        Colour c{};
+        switch (arg & TaSelectMask) {
+        case TaDiffuse: c = diffuse; break;
+        case TaCurrent: c = current; break;
+        case TaTexture: c = texture; break;
+        case TaTFactor:
+            for (int i = 0; i < 4; ++i) c.c[i] = static_cast<float>((rs[RsTextureFactor] >> (8 * i)) & 0xFF);
+            break;
+        case TaSpecular: for (int i = 0; i < 4; ++i) c.c[i] = a.specular[i]; break;
+        default: c = current; break;
+        }
+        if (arg & TaComplement)
+            for (float& v : c.c) v = 255 - v;
+        if (arg & TaAlphaReplicate) c.c[0] = c.c[1] = c.c[2] = c.c[3];
+        return c;
+    }
+
+    static float apply(uint32_t op, float a1, float a2, float alphaTexture, float alphaDiffuse, float alphaFactor,
+                       float alphaCurrent) {
+        auto lerp = [](float f, float x, float y) { return (x * f + y * (255 - f)) / 255.0f; };
+        switch (op) {
+        case TopSelectArg1: return a1;
+        case TopSelectArg2: return a2;
+        case TopModulate: return a1 * a2 / 255.0f;
+        case TopModulate2x: return std::min(255.0f, 2 * a1 * a2 / 255.0f);
+        case TopModulate4x: return std::min(255.0f, 4 * a1 * a2 / 255.0f);
+        case TopAdd: return std::min(255.0f, a1 + a2);
+        case TopAddSigned: return std::clamp(a1 + a2 - 128.0f, 0.0f, 255.0f);
+        case TopAddSigned2x: return std::clamp(2 * (a1 + a2 - 128.0f), 0.0f, 255.0f);
+        case TopSubtract: return std::max(0.0f, a1 - a2);
+        case TopAddSmooth: return std::min(255.0f, a1 + a2 - a1 * a2 / 255.0f);
+        case TopBlendDiffuseAlpha: return lerp(alphaDiffuse, a1, a2);
+        case TopBlendTextureAlpha: return lerp(alphaTexture, a1, a2);
+        case TopBlendFactorAlpha: return lerp(alphaFactor, a1, a2);
+        case TopBlendCurrentAlpha: return lerp(alphaCurrent, a1, a2);
+        default: return a1;
+        }
+    }
+
+    Colour combine(int stage, const Colour& current, const Colour& diffuse, const Vertex& a) {
+        const uint32_t* ss = s.stage[stage];
+        const Colour texture = sample(stage, a);
+        const Colour c1 = argument(ss[TssColorArg1], current, diffuse, texture, a);
+        const Colour c2 = argument(ss[TssColorArg2], current, diffuse, texture, a);
+        const Colour x1 = argument(ss[TssAlphaArg1], current, diffuse, texture, a);
+        const Colour x2 = argument(ss[TssAlphaArg2], current, diffuse, texture, a);
+        const float factorAlpha = static_cast<float>(rs[RsTextureFactor] >> 24);
+        Colour out = current;
+        if (ss[TssColorOp] == TopDotProduct3) {
+            float dot = 0;
+            for (int i = 0; i < 3; ++i) dot += (c1.c[i] - 128.0f) * (c2.c[i] - 128.0f);
+            const float v = std::clamp(4 * dot / 255.0f, 0.0f, 255.0f);
+            out.c[0] = out.c[1] = out.c[2] = out.c[3] = v;
+            return out;
+        }
+        for (int i = 0; i < 3; ++i)
+            out.c[i] = apply(ss[TssColorOp], c1.c[i], c2.c[i], texture.c[3], diffuse.c[3], factorAlpha, current.c[3]);
+        if (ss[TssAlphaOp] != TopDisable)
+            out.c[3] = apply(ss[TssAlphaOp], x1.c[3], x2.c[3], texture.c[3], diffuse.c[3], factorAlpha, current.c[3]);
+        return out;
+    }
+
+    const Target& t;
+    const States& s;
+    const uint32_t* rs;
+    int colourBytes, depthBytes;
+    bool depthOn, depthWrite, stencilOn, plain;
+    uint32_t stencilMax;
+    int stages;
+    float zMin, zMax;
+};
+
+// Fixed-point edge function with the top-left tie rule. Coordinates in 1/16 pixel.
+struct Edge {
+    int64_t a, b, c;  // E(px, py) = a*px + b*py + c for pixel centres (integers)
+    bool inclusive;
+    int64_t at(int x, int y) const { return a * x + b * y + c; }
+};
+
+// E(p) = (b - a) x (p - a) = dx (16 py - ay) - dy (16 px - ax); positive inside a
+// triangle of positive area. With y down, a left edge runs upwards (dy < 0) and a top
+// edge runs rightwards (dy = 0, dx > 0).
+Edge makeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    const int64_t dx = bx - ax, dy = by - ay;
+    return Edge{-16 * dy, 16 * dx, dy * ax - dx * ay, dy < 0 || (dy == 0 && dx > 0)};
+}
+
+int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
+    int64_t q = n / d;
+    if ((n % d != 0) && (n < 0)) --q;
+    return q;
+}
+
+void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround(static_cast<double>(v[i]->x) * 16.0);
+        Y[i] = std::llround(static_cast<double>(v[i]->y) * 16.0);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0) return;
+    int order[3] = {0, 1, 2};
+    if (area < 0) {
+        std::swap(order[1], order[2]);
+        area = -area;
+    }
+    const int i0 = order[0], i1 = order[1], i2 = order[2];
+    // Edge k is opposite vertex k: its function is the weight of vertex k.
+    const Edge e[3] = {makeEdge(X[i1], Y[i1], X[i2], Y[i2]), makeEdge(X[i2], Y[i2], X[i0], Y[i0]),
+                       makeEdge(X[i0], Y[i0], X[i1], Y[i1])};
+    const Vertex* ov[3] = {v[i0], v[i1], v[i2]};
+
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const int y0 = static_cast<int>(std::max<int64_t>(pipe.clipY0, floorDiv(minY + 15, 16)));
+    const int y1 = static_cast<int>(std::min<int64_t>(pipe.clipY1 - 1, floorDiv(maxY, 16)));
+    const int xLo = static_cast<int>(std::max<int64_t>(pipe.clipX0, floorDiv(minX + 15, 16)));
+    const int xHi = static_cast<int>(std::min<int64_t>(pipe.clipX1 - 1, floorDiv(maxX, 16)));
+
+    // Attributes over w, interpolated linearly with the edge weights.
+    const double fullArea = static_cast<double>(area);
+    const Vertex& first = *v[0];
+    const bool plain = pipe.plainPipe() && flat;
+    uint32_t flatArgb = 0;
+    if (plain)
+        for (int i = 0; i < 4; ++i)
+            flatArgb |= static_cast<uint32_t>(std::clamp(first.colour[i] + 0.5f, 0.0f, 255.0f)) << (8 * i);
+
+    for (int y = y0; y <= y1; ++y) {
+        // Span of x where all three edges pass: each edge bounds x on one side.
+        int64_t lo = xLo, hi = xHi;
+        bool empty = false;
+        for (const Edge& edge : e) {
+            const int64_t base = edge.b * y + edge.c;
+            const int64_t need = edge.inclusive ? 0 : 1;  // E >= need
+            if (edge.a > 0) lo = std::max(lo, -floorDiv(-(need - base), edge.a));
+            else if (edge.a < 0) hi = std::min(hi, floorDiv(base - need, -edge.a));
+            else if (base < need) empty = true;
+        }
+        if (empty || lo > hi) continue;
+        if (plain) {
+            pipe.plainSpan(y, static_cast<int>(lo), static_cast<int>(hi) + 1, flatArgb);
+            continue;
+        }
+        for (int x = static_cast<int>(lo); x <= hi; ++x) {
+            double w[3];
+            for (int k = 0; k < 3; ++k) w[k] = static_cast<double>(e[k].at(x, y)) / fullArea;
+            Vertex p{};
+            p.z = static_cast<float>(w[0] * ov[0]->z + w[1] * ov[1]->z + w[2] * ov[2]->z);
+            const double q = w[0] * ov[0]->rhw + w[1] * ov[1]->rhw + w[2] * ov[2]->rhw;
+            auto persp = [&](float Vertex::*, auto get) {
+                const double n = w[0] * get(*ov[0]) * ov[0]->rhw + w[1] * get(*ov[1]) * ov[1]->rhw +
+                                 w[2] * get(*ov[2]) * ov[2]->rhw;
+                return static_cast<float>(q != 0 ? n / q : get(*ov[0]));
+            };
+            for (int i = 0; i < 4; ++i) {
+                p.colour[i] = flat ? first.colour[i] : persp(nullptr, [i](const Vertex& s) { return s.colour[i]; });
+                p.specular[i] = flat ? first.specular[i] : persp(nullptr, [i](const Vertex& s) { return s.specular[i]; });
+            }
+            for (int s = 0; s < 2; ++s) {
+                p.u[s] = persp(nullptr, [s](const Vertex& t) { return t.u[s]; });
+                p.v[s] = persp(nullptr, [s](const Vertex& t) { return t.v[s]; });
+            }
+            pipe.pixel(x, y, p);
+        }
+    }
+}
+
+Vertex lerp(const Vertex& a, const Vertex& b, float t) {
+    Vertex p = a;
+    auto mix = [t](float x, float y) { return x + (y - x) * t; };
+    p.z = mix(a.z, b.z);
+    p.rhw = mix(a.rhw, b.rhw);
+    const float qa = a.rhw, qb = b.rhw, q = mix(qa, qb);
+    auto persp = [&](float x, float y) { return q != 0 ? ((1 - t) * x * qa + t * y * qb) / q : x; };
+    for (int i = 0; i < 4; ++i) {
+        p.colour[i] = persp(a.colour[i], b.colour[i]);
+        p.specular[i] = persp(a.specular[i], b.specular[i]);
+    }
+    for (int s = 0; s < 2; ++s) {
+        p.u[s] = persp(a.u[s], b.u[s]);
+        p.v[s] = persp(a.v[s], b.v[s]);
+    }
+    return p;
+}
+
+// A line steps along its major axis from the start pixel and stops before the end one.
+void line(PixelPipe& pipe, const Vertex& a, const Vertex& b, bool flat) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const float start = xMajor ? a.x : a.y, end = xMajor ? b.x : b.y;
+    const int s0 = static_cast<int>(std::floor(start + 0.5f)), s1 = static_cast<int>(std::floor(end + 0.5f));
+    if (s0 == s1) return;
+    const int step = s1 > s0 ? 1 : -1;
+    for (int s = s0; s != s1; s += step) {
+        const float t = std::clamp((static_cast<float>(s) - start) / (end - start), 0.0f, 1.0f);
+        Vertex p = lerp(a, b, t);
+        if (flat)
+            for (int i = 0; i < 4; ++i) p.colour[i] = a.colour[i];
+        const float minor = xMajor ? a.y + dy * t : a.x + dx * t;
+        const int m = static_cast<int>(std::floor(minor + 0.5f));
+        const int x = xMajor ? s : m, y = xMajor ? m : s;
+        if (pipe.inside(x, y)) pipe.pixel(x, y, p);
+    }
+}
+
+void point(PixelPipe& pipe, const Vertex& a) {
+    const int x = static_cast<int>(std::floor(a.x + 0.5f)), y = static_cast<int>(std::floor(a.y + 0.5f));
+    if (pipe.inside(x, y)) pipe.pixel(x, y, a);
+}
+
+}  // namespace
+
+void drawPrimitives(const Target& target, const States& states, const DrawCall& call) {
+    if (!target.colour || !states.render) return;
+    PixelPipe pipe(target, states);
+    const uint32_t* rs = states.render;
+    const bool flat = rs[RsShadeMode] == ShadeFlat;
+    const uint32_t fill = rs[RsFillMode];
+    const uint32_t cull = rs[RsCullMode];
+
+    auto vertexAt = [&](uint32_t i) {
+        uint32_t index = i;
+        if (call.indices)
+            index = call.indexFormat == FmtIndex32 ? static_cast<const uint32_t*>(call.indices)[i]
+                                                   : static_cast<const uint16_t*>(call.indices)[i];
+        return decode(call.vertices + static_cast<std::size_t>(index) * call.stride, call.fvf);
+    };
+    auto drawTriangle = [&](uint32_t i0, uint32_t i1, uint32_t i2) {
+        const Vertex a = vertexAt(i0), b = vertexAt(i1), c = vertexAt(i2);
+        const double cross = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                             (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+        // With y down, a positive cross product is a clockwise triangle on screen.
+        if ((cull == CullCcw && cross < 0) || (cull == CullCw && cross > 0)) return;
+        if (fill == FillWireframe) {
+            line(pipe, a, b, flat);
+            line(pipe, b, c, flat);
+            line(pipe, c, a, flat);
+            return;
+        }
+        if (fill == FillPoint) {
+            point(pipe, a);
+            point(pipe, b);
+            point(pipe, c);
+            return;
+        }
+        const Vertex* v[3] = {&a, &b, &c};
+        triangle(pipe, v, flat);
+    };
+
+    const uint32_t n = call.primitiveCount;
+    switch (call.type) {
+    case PtPointList:
+        for (uint32_t i = 0; i < n; ++i) point(pipe, vertexAt(i));
+        break;
+    case PtLineList:
+        for (uint32_t i = 0; i < n; ++i) line(pipe, vertexAt(2 * i), vertexAt(2 * i + 1), flat);
+        break;
+    case PtLineStrip:
+        for (uint32_t i = 0; i < n; ++i) line(pipe, vertexAt(i), vertexAt(i + 1), flat);
+        break;
+    case PtTriangleList:
+        for (uint32_t i = 0; i < n; ++i) drawTriangle(3 * i, 3 * i + 1, 3 * i + 2);
+        break;
+    case PtTriangleStrip:
+        for (uint32_t i = 0; i < n; ++i) {
+            if (i % 2 == 0) drawTriangle(i, i + 1, i + 2);
+            else drawTriangle(i + 1, i, i + 2);  // keeps the winding of the strip
+        }
+        break;
+    case PtTriangleFan:
+        for (uint32_t i = 0; i < n; ++i) drawTriangle(0, i + 1, i + 2);
+        break;
+    }
+}
 
 }  // namespace d3d8::raster

@@ -1,0 +1,13 @@
+// Reading texels of every texture format the driver offers, as ARGB 8888.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d8/Direct3DSurface8.h"
+
+namespace d3d8::raster {
+
+// Texel (x, y) of a level, both inside it. `palette` serves P8 (null: black).
+uint32_t fetchTexel(const Direct3DSurface8& level, int x, int y, const PaletteEntry* palette);
+
+}  // namespace d3d8::raster

@@ -1,0 +1,325 @@
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/d3d8/PixelFormats.h"
+#include "platform/d3d8/tests/DeviceFixture.h"
+#include "platform/d3d8/tests/ReferenceRasterizer.h"
+
+namespace {
+
+using namespace d3d8;
+using d3d8_test::DeviceTest;
+using d3d8_test::parameters;
+using d3d8_test::RefVertex;
+using d3d8_test::ReferenceTriangle;
+
+struct Vert {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u, v;
+};
+constexpr uint32_t kFvf = FvfXyzRhw | FvfDiffuse | FvfSpecular | FvfTex1;
+constexpr int kSize = 48;
+
+class RasterTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ASSERT_EQ(create(parameters(kSize, kSize, FmtX8R8G8B8, true, FmtD24S8)), kOk);
+        device->SetVertexShader(kFvf);
+        device->SetRenderState(RsCullMode, CullNone);
+        device->SetRenderState(RsZEnable, ZbFalse);
+        device->SetRenderState(RsLighting, 0);
+        clear(0);
+    }
+    void clear(uint32_t colour) {
+        device->Clear(0, nullptr, ClearTarget | ClearZBuffer | ClearStencil, colour, 1.0f, 0);
+    }
+    void draw(PrimitiveType type, const std::vector<Vert>& v, uint32_t primitives) {
+        ASSERT_EQ(device->BeginScene(), kOk);
+        ASSERT_EQ(device->DrawPrimitiveUP(type, primitives, v.data(), sizeof(Vert)), kOk);
+        ASSERT_EQ(device->EndScene(), kOk);
+    }
+    uint32_t pixel(int x, int y) {
+        Direct3DSurface8* back = nullptr;
+        device->GetBackBuffer(0, BackBufferMono, &back);
+        uint32_t v;
+        std::memcpy(&v, back->bits() + y * back->pitch() + x * 4, 4);
+        back->Release();
+        return v & 0xFFFFFFu;
+    }
+};
+
+float grid(std::mt19937& random, int cells) {
+    return static_cast<float>(std::uniform_int_distribution<int>(-2 * 16, cells * 16)(random)) / 16.0f;
+}
+
+TEST_F(RasterTest, CoverageMatchesTheReferenceExactly) {
+    std::mt19937 random(20261214);
+    int covered = 0;
+    for (int scene = 0; scene < 60; ++scene) {
+        clear(0);
+        Vert v[3];
+        RefVertex r[3];
+        for (int k = 0; k < 3; ++k) {
+            // Some scenes snap to whole and half pixels, where ownership of edges decides.
+            float x = grid(random, kSize + 2), y = grid(random, kSize + 2);
+            if (scene % 3 == 0) {
+                x = std::round(x * 2) / 2;
+                y = std::round(y * 2) / 2;
+            }
+            v[k] = Vert{x, y, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0, 0};
+            r[k] = RefVertex{x, y, 1.0, {255, 255, 255}};
+        }
+        draw(PtTriangleList, {v[0], v[1], v[2]}, 1);
+        const ReferenceTriangle reference(r[0], r[1], r[2]);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                std::array<double, 3> w;
+                const bool in = reference.covers(x, y, w);
+                covered += in;
+                ASSERT_EQ(pixel(x, y) != 0, in) << "scene " << scene << " pixel " << x << "," << y;
+            }
+    }
+    EXPECT_GT(covered, 1000);
+}
+
+TEST_F(RasterTest, SharedEdgesCoverEachPixelOnce) {
+    // A jittered grid of triangles over the whole target, drawn additively with 1 each.
+    std::mt19937 random(7);
+    constexpr int kCells = 6;
+    const float cell = static_cast<float>(kSize) / (kCells - 2);
+    float px[kCells + 1][kCells + 1], py[kCells + 1][kCells + 1];
+    for (int j = 0; j <= kCells; ++j)
+        for (int i = 0; i <= kCells; ++i) {
+            const int jitter = std::uniform_int_distribution<int>(-40, 40)(random);
+            px[j][i] = std::round(((i - 1) * cell) * 16 + jitter) / 16.0f;
+            py[j][i] = std::round(((j - 1) * cell) * 16 - jitter) / 16.0f;
+        }
+    std::vector<Vert> mesh;
+    auto add = [&](int j, int i) { mesh.push_back(Vert{px[j][i], py[j][i], 0, 1, 0xFF000001u, 0, 0, 0}); };
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i) {
+            add(j, i), add(j, i + 1), add(j + 1, i + 1);
+            add(j, i), add(j + 1, i + 1), add(j + 1, i);
+        }
+    device->SetRenderState(RsAlphaBlendEnable, 1);
+    device->SetRenderState(RsSrcBlend, BlendOne);
+    device->SetRenderState(RsDestBlend, BlendOne);
+    draw(PtTriangleList, mesh, static_cast<uint32_t>(mesh.size() / 3));
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) ASSERT_EQ(pixel(x, y), 1u) << x << "," << y;
+}
+
+TEST_F(RasterTest, GouraudColourIsPerspectiveCorrectWithinOne) {
+    std::mt19937 random(99);
+    for (int scene = 0; scene < 20; ++scene) {
+        clear(0);
+        Vert v[3];
+        RefVertex r[3];
+        for (int k = 0; k < 3; ++k) {
+            const float x = grid(random, kSize), y = grid(random, kSize);
+            const float rhw = std::uniform_real_distribution<float>(0.05f, 1.0f)(random);
+            const uint32_t colour = random() | 0xFF000000u;
+            v[k] = Vert{x, y, 0.5f, rhw, colour, 0, 0, 0};
+            r[k] = RefVertex{x, y, rhw, {double((colour >> 16) & 0xFF), double((colour >> 8) & 0xFF), double(colour & 0xFF)}};
+        }
+        draw(PtTriangleList, {v[0], v[1], v[2]}, 1);
+        const ReferenceTriangle reference(r[0], r[1], r[2]);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                std::array<double, 3> w;
+                if (!reference.covers(x, y, w)) continue;
+                const auto expected = reference.colourAt(w);
+                const uint32_t got = pixel(x, y);
+                const double channels[3] = {double((got >> 16) & 0xFF), double((got >> 8) & 0xFF), double(got & 0xFF)};
+                for (int i = 0; i < 3; ++i) ASSERT_NEAR(channels[i], expected[i], 1.0) << scene << " " << x << "," << y;
+            }
+    }
+}
+
+std::vector<Vert> quad(float x0, float y0, float x1, float y1, uint32_t colour, float u0 = 0, float v0 = 0, float u1 = 1,
+                       float v1 = 1) {
+    return {Vert{x0, y0, 0.5f, 1, colour, 0, u0, v0}, Vert{x1, y0, 0.5f, 1, colour, 0, u1, v0},
+            Vert{x1, y1, 0.5f, 1, colour, 0, u1, v1}, Vert{x0, y0, 0.5f, 1, colour, 0, u0, v0},
+            Vert{x1, y1, 0.5f, 1, colour, 0, u1, v1}, Vert{x0, y1, 0.5f, 1, colour, 0, u0, v1}};
+}
+
+TEST_F(RasterTest, TexelsOfEachFormat) {
+    struct Case {
+        const char* name;
+        Format format;
+        std::vector<uint8_t> texel;  // the first texel's bytes (a 4x4 level; DXT: one block)
+        uint32_t expected;           // RGB on the X8R8G8B8 target
+    } cases[] = {
+        {"A8R8G8B8", FmtA8R8G8B8, {0x30, 0x20, 0x10, 0xFF}, 0x102030},
+        {"R5G6B5", FmtR5G6B5, {0x1F, 0xF8}, 0xFF00FF},
+        {"A1R5G5B5", FmtA1R5G5B5, {0x00, 0xFC}, 0xFF0000},
+        {"A4R4G4B4", FmtA4R4G4B4, {0x0F, 0xF0}, 0x0000FF},
+        {"R8G8B8", FmtR8G8B8, {0x01, 0x02, 0x03}, 0x030201},
+        {"P8", FmtP8, {0x05}, 0x112233},
+        {"DXT1", FmtDxt1, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 0xFF0000},  // every texel colour 0
+        {"DXT3", FmtDxt3, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0, 0x07, 0, 0, 0, 0, 0, 0},
+         0x00FF00},
+    };
+    std::array<PaletteEntry, 256> palette{};
+    palette[5] = PaletteEntry{0x11, 0x22, 0x33, 0xFF};
+    device->SetPaletteEntries(3, palette.data());
+    device->SetCurrentTexturePalette(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear(0);
+        Direct3DTexture8* texture = nullptr;
+        ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, c.format, PoolManaged, &texture), kOk);
+        LockedRect lr;
+        ASSERT_EQ(texture->LockRect(0, &lr, nullptr, 0), kOk);
+        std::memcpy(lr.bits, c.texel.data(), c.texel.size());
+        texture->UnlockRect(0);
+        device->SetTexture(0, texture);
+        device->SetTextureStageState(0, TssColorOp, TopSelectArg1);
+        draw(PtTriangleList, quad(0, 0, 8, 8, 0xFFFFFFFFu, 0, 0, 0.1f, 0.1f), 2);
+        EXPECT_EQ(pixel(2, 2), c.expected);
+        device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
+
+TEST_F(RasterTest, DxtOneBitAlphaIsTransparentBlack) {
+    Direct3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, FmtDxt1, PoolManaged, &texture), kOk);
+    // colour0 <= colour1 selects the mode with a transparent code 3; every texel uses it.
+    const uint8_t block[8] = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    LockedRect lr;
+    texture->LockRect(0, &lr, nullptr, 0);
+    std::memcpy(lr.bits, block, 8);
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, TssColorOp, TopSelectArg1);
+    device->SetTextureStageState(0, TssAlphaOp, TopSelectArg1);
+    device->SetRenderState(RsAlphaTestEnable, 1);
+    device->SetRenderState(RsAlphaFunc, CmpGreater);
+    device->SetRenderState(RsAlphaRef, 0);
+    clear(0x123456);
+    draw(PtTriangleList, quad(0, 0, 8, 8, 0xFFFFFFFFu), 2);
+    EXPECT_EQ(pixel(3, 3), 0x123456u);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(RasterTest, AddressingAndFilters) {
+    Direct3DTexture8* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, FmtA8R8G8B8, PoolManaged, &texture), kOk);
+    const uint32_t texels[2] = {0xFF000000u, 0xFFC8C8C8u};  // black, grey 200
+    LockedRect lr;
+    texture->LockRect(0, &lr, nullptr, 0);
+    std::memcpy(lr.bits, texels, 8);
+    texture->UnlockRect(0);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, TssColorOp, TopSelectArg1);
+    struct Case {
+        const char* name;
+        uint32_t address, filter;
+        float u;
+        uint32_t expected;
+    } cases[] = {
+        {"wrap 1.25", TaddressWrap, TexfPoint, 1.25f, 0x000000},
+        {"wrap 1.75", TaddressWrap, TexfPoint, 1.75f, 0xC8C8C8},
+        {"clamp 1.25", TaddressClamp, TexfPoint, 1.25f, 0xC8C8C8},
+        {"mirror 1.25", TaddressMirror, TexfPoint, 1.25f, 0xC8C8C8},
+        {"mirror 1.75", TaddressMirror, TexfPoint, 1.75f, 0x000000},
+        {"bilinear between the texels", TaddressClamp, TexfLinear, 0.5f, 0x646464},
+        {"bilinear on a texel centre", TaddressClamp, TexfLinear, 0.25f, 0x000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->SetTextureStageState(0, TssAddressU, c.address);
+        device->SetTextureStageState(0, TssMagFilter, c.filter);
+        device->SetTextureStageState(0, TssMinFilter, c.filter);
+        clear(0x0000FF);
+        draw(PtTriangleList, quad(0, 0, 4, 4, 0xFFFFFFFFu, c.u, 0, c.u, 1), 2);
+        EXPECT_EQ(pixel(1, 1), c.expected);
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(RasterTest, BlendDepthAndStencilTables) {
+    struct Blend {
+        uint32_t source, destination;
+        uint32_t colour;  // drawn ARGB over 0x00204080
+        uint32_t expected;
+    } blends[] = {
+        {BlendOne, BlendZero, 0x80FF0000u, 0xFF0000},
+        {BlendOne, BlendOne, 0x80100000u, 0x304080},
+        {BlendSrcAlpha, BlendInvSrcAlpha, 0x80FF0000u, 0x8F203F},
+        {BlendZero, BlendSrcColor, 0xFF808080u, 0x102040},
+    };
+    device->SetTextureStageState(0, TssAlphaOp, TopSelectArg2);
+    device->SetTextureStageState(0, TssAlphaArg2, TaDiffuse);
+    for (const Blend& b : blends) {
+        clear(0x204080);
+        device->SetRenderState(RsAlphaBlendEnable, 1);
+        device->SetRenderState(RsSrcBlend, b.source);
+        device->SetRenderState(RsDestBlend, b.destination);
+        draw(PtTriangleList, quad(0, 0, 4, 4, b.colour), 2);
+        const uint32_t got = pixel(1, 1);
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_NEAR(double((got >> shift) & 0xFF), double((b.expected >> shift) & 0xFF), 1.0)
+                << std::hex << b.source << "/" << b.destination;
+    }
+    device->SetRenderState(RsAlphaBlendEnable, 0);
+
+    // Depth: the far quad drawn second wins only where the test lets it.
+    struct Depth {
+        uint32_t func;
+        bool farWins;
+    } depths[] = {{CmpLessEqual, false}, {CmpGreater, true}, {CmpAlways, true}, {CmpNever, false}};
+    device->SetRenderState(RsZEnable, ZbTrue);
+    device->SetRenderState(RsZWriteEnable, 1);
+    for (const Depth& d : depths) {
+        clear(0);
+        device->SetRenderState(RsZFunc, CmpAlways);
+        auto nearQuad = quad(0, 0, 4, 4, 0xFF0000FFu);
+        draw(PtTriangleList, nearQuad, 2);
+        device->SetRenderState(RsZFunc, d.func);
+        auto farQuad = quad(0, 0, 4, 4, 0xFFFF0000u);
+        for (Vert& v : farQuad) v.z = 0.9f;
+        draw(PtTriangleList, farQuad, 2);
+        EXPECT_EQ(pixel(1, 1), d.farWins ? 0xFF0000u : 0x0000FFu) << d.func;
+    }
+    device->SetRenderState(RsZEnable, ZbFalse);
+
+    // Stencil: mark with REPLACE, then draw only where the mark is.
+    clear(0);
+    device->SetRenderState(RsStencilEnable, 1);
+    device->SetRenderState(RsStencilFunc, CmpAlways);
+    device->SetRenderState(RsStencilPass, StencilReplace);
+    device->SetRenderState(RsStencilRef, 3);
+    draw(PtTriangleList, quad(0, 0, 2, 4, 0xFF000010u), 2);
+    device->SetRenderState(RsStencilFunc, CmpEqual);
+    device->SetRenderState(RsStencilPass, StencilKeep);
+    draw(PtTriangleList, quad(0, 0, 4, 4, 0xFF00FF00u), 2);
+    EXPECT_EQ(pixel(1, 1), 0x00FF00u);
+    EXPECT_EQ(pixel(3, 1), 0u);
+}
+
+TEST_F(RasterTest, LinesLeaveOutTheirLastPixelAndViewportScissors) {
+    device->SetRenderState(RsShadeMode, ShadeFlat);
+    draw(PtLineList, {Vert{2, 5, 0, 1, 0xFFFFFFFFu, 0, 0, 0}, Vert{10, 5, 0, 1, 0xFFFFFFFFu, 0, 0, 0}}, 1);
+    for (int x = 0; x < 14; ++x) EXPECT_EQ(pixel(x, 5) != 0, x >= 2 && x < 10) << x;
+    draw(PtPointList, {Vert{20.4f, 20.6f, 0, 1, 0xFF00FF00u, 0, 0, 0}}, 1);
+    EXPECT_EQ(pixel(20, 21), 0x00FF00u);
+
+    const Viewport viewport{10, 10, 8, 8, 0, 1};
+    ASSERT_EQ(device->SetViewport(&viewport), kOk);
+    clear(0);
+    draw(PtTriangleList, quad(0, 0, kSize, kSize, 0xFFFF0000u), 2);
+    EXPECT_EQ(pixel(9, 12), 0u);
+    EXPECT_EQ(pixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(pixel(17, 17), 0xFF0000u);
+    EXPECT_EQ(pixel(18, 12), 0u);
+}
+
+}  // namespace
