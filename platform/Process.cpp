@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -162,9 +163,13 @@ bool isZombie(ProcessId pid)
 
 bool isWindowsProgram(const fs::path& program)
 {
-    std::ifstream in(program, std::ios::binary);
+    const int fd = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     char magic[2] = {};
-    return in.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
+    const bool windows = ::read(fd, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    ::close(fd);
+    return windows;
 }
 
 std::vector<std::string> windowsRunner()
@@ -306,10 +311,10 @@ bool terminateProcess(ProcessId pid, bool force)
 std::vector<ProcessEntry> processSnapshot()
 {
     std::vector<ProcessEntry> entries;
-    DIR* proc = ::opendir("/proc");
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
     if (!proc)
         return entries;
-    while (dirent* item = ::readdir(proc)) {
+    while (dirent* item = ::readdir(proc.get())) {
         char* end = nullptr;
         const long pid = std::strtol(item->d_name, &end, 10);
         if (pid <= 0 || *end != '\0')
@@ -341,7 +346,6 @@ std::vector<ProcessEntry> processSnapshot()
         if (!entry.name.empty())
             entries.push_back(std::move(entry));
     }
-    ::closedir(proc);
     std::sort(entries.begin(), entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
     return entries;
 }

@@ -109,6 +109,19 @@ protected:
         return target;
     }
 
+    // The fake program writes its log as it starts; a test that ends it early waits
+    // for the log first (bounded).
+    bool waitForLog() const
+    {
+        for (int i = 0; i < 2000; ++i) {
+            const std::vector<std::string> lines = logLines();
+            if (!lines.empty() && lines.back() == "end")
+                return true;
+            ::usleep(10000);
+        }
+        return false;
+    }
+
     std::vector<std::string> logLines() const
     {
         std::vector<std::string> out;
@@ -259,6 +272,7 @@ TEST_F(RaceModeTest, GameTwoStartsOnceFromTheGameFolder)
     EXPECT_TRUE(view.boxes.empty());
 
     ::unsetenv("FAKE_PROGRAM_STAY");
+    ASSERT_TRUE(waitForLog());
     platform::terminateProcess(state.gamePid);
     ASSERT_TRUE(platform::waitForExit(state.gamePid, kBound));
     const auto lines = logLines();

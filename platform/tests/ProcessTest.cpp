@@ -63,6 +63,19 @@ bool containsPid(const std::vector<platform::ProcessEntry>& entries, platform::P
 
 constexpr uint32_t kBound = 20000;  // bound of every wait for a fake program
 
+// Ends a fake program that a failed check left running, so that it does not hold the
+// test's output open.
+struct Reaper {
+    platform::ProcessId pid = 0;
+    ~Reaper()
+    {
+        if (pid > 0 && platform::isRunning(pid)) {
+            platform::terminateProcess(pid, true);
+            platform::waitForExit(pid, kBound);
+        }
+    }
+};
+
 }  // namespace
 
 // Arguments travel as given (blanks, shell characters) and the folder is the one asked for.
@@ -98,6 +111,7 @@ TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
 
     const auto pid = platform::startProgram(program, {}, {});
     ASSERT_TRUE(pid);
+    const Reaper reaper{*pid};
     EXPECT_TRUE(platform::isRunning(*pid));
     EXPECT_FALSE(platform::waitForExit(*pid, 0));
     const auto found = platform::findProcessesByName("APEXLINE.EXE");
@@ -125,6 +139,7 @@ TEST(Process, SnapshotNamesWindowsProgramsByTheirExeName)
     char* argv[] = {first.data(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, FAKE_PROGRAM_PATH, nullptr, nullptr, argv, environ), 0);
+    const Reaper reaper{pid};
 
     const auto found = platform::findProcessesByName("apexline.exe");
     platform::terminateProcess(pid, true);
@@ -184,4 +199,21 @@ TEST(Process, RefusesMissingProgramOrFolder)
     EXPECT_FALSE(platform::isRunning(0));
     EXPECT_FALSE(platform::waitForExit(-1, 0));
     EXPECT_FALSE(platform::waitForExit(1, 0));  // not our child
+}
+
+// Processes that end while the snapshot reads their /proc entries are skipped quietly.
+TEST(Process, SnapshotSurvivesProcessesEndingMeanwhile)
+{
+    TempFolder temp;
+    const fs::path program = copyFake(temp.path(), "short.exe");
+    ScopedEnv noLog("FAKE_PROGRAM_LOG", std::nullopt);
+    ScopedEnv noStay("FAKE_PROGRAM_STAY", std::nullopt);
+    std::vector<platform::ProcessId> pids;
+    for (int round = 0; round < 40; ++round) {
+        if (const auto pid = platform::startProgram(program, {}, {}))
+            pids.push_back(*pid);
+        EXPECT_NO_THROW(platform::findProcessesByName("short.exe"));
+    }
+    for (platform::ProcessId pid : pids)
+        EXPECT_EQ(platform::waitForExit(pid, kBound), 0);
 }
