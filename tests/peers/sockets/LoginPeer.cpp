@@ -34,15 +34,25 @@ uint16_t boundPort(int socket)
     return ntohs(address.sin_port);
 }
 
-int boundSocket()
+// A socket bound to the loopback port (0: any); -1 when the port cannot be had.
+int bindLoopback(uint16_t port)
 {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) throw std::runtime_error("socket failed");
-    sockaddr_in address = loopback(0);
+    if (s < 0) return -1;
+    const int on = 1;
+    if (port != 0) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address = loopback(port);
     if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(s);
-        throw std::runtime_error("bind failed");
+        return -1;
     }
+    return s;
+}
+
+int boundSocket()
+{
+    const int s = bindLoopback(0);
+    if (s < 0) throw std::runtime_error("cannot bind a loopback socket");
     return s;
 }
 
@@ -132,12 +142,14 @@ LoginAction LoginAction::closeAfter(Bytes bytes, size_t count)
     return action;
 }
 
-LoginPeer::LoginPeer()
+LoginPeer::LoginPeer(uint16_t port)
 {
-    m_listener = boundSocket();
-    if (::listen(m_listener, 64) != 0) {
-        ::close(m_listener);
-        throw std::runtime_error("listen failed");
+    m_listener = port == 0 ? boundSocket() : bindLoopback(port);
+    if (m_listener < 0 || ::listen(m_listener, 64) != 0) {
+        if (m_listener >= 0) ::close(m_listener);
+        m_listener = -1;
+        m_stopping = true;
+        return;
     }
     m_port = boundPort(m_listener);
     m_acceptThread = std::thread([this] { acceptLoop(); });

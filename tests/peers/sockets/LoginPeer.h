@@ -60,7 +60,9 @@ struct LoginRequest {
 
 class LoginPeer {
 public:
-    LoginPeer();
+    // Listens on the given loopback port (0: one the system chooses). port() is 0 when
+    // it cannot listen there.
+    explicit LoginPeer(uint16_t port = 0);
     ~LoginPeer();
     LoginPeer(const LoginPeer&) = delete;
     LoginPeer& operator=(const LoginPeer&) = delete;
