@@ -18,7 +18,7 @@ struct Vertex {
     float x, y, z, rhw;
     float colour[4];    // b, g, r, a in 0..255
     float specular[4];  // b, g, r, a
-    float u[2], v[2];
+    float tex[4];       // u0, v0, u1, v1
 };
 
 struct Colour {
@@ -46,8 +46,8 @@ Vertex decode(const uint8_t* p, uint32_t fvf) {
     unpack(word, v.specular);
     const uint32_t sets = (fvf & FvfTexCountMask) >> 8;
     for (uint32_t i = 0; i < sets && i < 2; ++i) {
-        std::memcpy(&v.u[i], p, 4);
-        std::memcpy(&v.v[i], p + 4, 4);
+        std::memcpy(&v.tex[2 * i], p, 4);
+        std::memcpy(&v.tex[2 * i + 1], p + 4, 4);
         p += 8;
     }
     return v;
@@ -128,6 +128,11 @@ public:
         } else {
             for (int x = x0; x < x1; ++x) storeWord(row + x * colourBytes, colourBytes, word);
         }
+    }
+
+    void plainPixel(int x, int y, uint32_t argb) {
+        uint8_t* at = t.colour->bits() + static_cast<std::size_t>(y) * t.colour->pitch() + x * colourBytes;
+        storeWord(at, colourBytes, packColour(t.colour->format(), argb));
     }
 
     // Shades one covered pixel: textures and stages, specular, alpha test, stencil and
@@ -238,7 +243,7 @@ private:
             default: return ((i % size) + size) % size;
             }
         };
-        const float fu = a.u[set] * static_cast<float>(w), fv = a.v[set] * static_cast<float>(h);
+        const float fu = a.tex[2 * set] * static_cast<float>(w), fv = a.tex[2 * set + 1] * static_cast<float>(h);
         const bool linear = ss[TssMagFilter] == TexfLinear || ss[TssMagFilter] == TexfAnisotropic;
         uint32_t texel;
         if (!linear) {
@@ -349,6 +354,20 @@ Edge makeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
     return Edge{-16 * dy, 16 * dx, dy * ax - dx * ay, dy < 0 || (dy == 0 && dx > 0)};
 }
 
+struct Plane {
+    double a, b, c;
+};
+// The attributes interpolated over w: colour, specular, two coordinate sets.
+struct PlaneField {
+    float (Vertex::*field)[4];
+    int index;
+};
+constexpr int kPlaneCount = 2 + 12;
+constexpr PlaneField kPlaneField[kPlaneCount - 2] = {
+    {&Vertex::colour, 0},   {&Vertex::colour, 1},   {&Vertex::colour, 2},   {&Vertex::colour, 3},
+    {&Vertex::specular, 0}, {&Vertex::specular, 1}, {&Vertex::specular, 2}, {&Vertex::specular, 3},
+    {&Vertex::tex, 0},      {&Vertex::tex, 1},      {&Vertex::tex, 2},      {&Vertex::tex, 3}};
+
 int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
     int64_t q = n / d;
     if ((n % d != 0) && (n < 0)) --q;
@@ -390,6 +409,31 @@ void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
         for (int i = 0; i < 4; ++i)
             flatArgb |= static_cast<uint32_t>(std::clamp(first.colour[i] + 0.5f, 0.0f, 255.0f)) << (8 * i);
 
+    // Plane of an attribute g: sum over corners of E_k(x, y) g_k / area.
+    Plane planes[kPlaneCount]{};
+    const bool shadedOnly = pipe.plainPipe() && !flat;  // Gouraud colour, nothing else
+    if (!plain) {
+        auto plane = [&](auto get) {
+            Plane pl{0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                const double g = get(*ov[k]);
+                pl.a += static_cast<double>(e[k].a) * g;
+                pl.b += static_cast<double>(e[k].b) * g;
+                pl.c += static_cast<double>(e[k].c) * g;
+            }
+            pl.a /= fullArea;
+            pl.b /= fullArea;
+            pl.c /= fullArea;
+            return pl;
+        };
+        planes[0] = plane([](const Vertex& t) { return static_cast<double>(t.z); });
+        planes[1] = plane([](const Vertex& t) { return static_cast<double>(t.rhw); });
+        for (int k = 2; k < kPlaneCount; ++k) {
+            const PlaneField f = kPlaneField[k - 2];
+            planes[k] = plane([f](const Vertex& t) { return static_cast<double>((t.*f.field)[f.index]) * t.rhw; });
+        }
+    }
+
     for (int y = y0; y <= y1; ++y) {
         // Span of x where all three edges pass: each edge bounds x on one side.
         int64_t lo = xLo, hi = xHi;
@@ -406,26 +450,35 @@ void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
             pipe.plainSpan(y, static_cast<int>(lo), static_cast<int>(hi) + 1, flatArgb);
             continue;
         }
+        // Attribute planes stepped along the span: z linearly, the rest over w.
+        double value[kPlaneCount];
+        for (int k = 0; k < kPlaneCount; ++k) value[k] = planes[k].a * static_cast<double>(lo) + planes[k].b * y + planes[k].c;
+        if (shadedOnly) {
+            for (int x = static_cast<int>(lo); x <= hi; ++x) {
+                const double inverse = value[1] != 0 ? 1.0 / value[1] : 0.0;
+                uint32_t argb = 0;
+                for (int i = 0; i < 4; ++i)
+                    argb |= static_cast<uint32_t>(std::clamp(value[2 + i] * inverse + 0.5, 0.0, 255.0)) << (8 * i);
+                pipe.plainPixel(x, y, argb);
+                value[1] += planes[1].a;
+                for (int k = 2; k < 6; ++k) value[k] += planes[k].a;
+            }
+            continue;
+        }
         for (int x = static_cast<int>(lo); x <= hi; ++x) {
-            double w[3];
-            for (int k = 0; k < 3; ++k) w[k] = static_cast<double>(e[k].at(x, y)) / fullArea;
-            Vertex p{};
-            p.z = static_cast<float>(w[0] * ov[0]->z + w[1] * ov[1]->z + w[2] * ov[2]->z);
-            const double q = w[0] * ov[0]->rhw + w[1] * ov[1]->rhw + w[2] * ov[2]->rhw;
-            auto persp = [&](float Vertex::*, auto get) {
-                const double n = w[0] * get(*ov[0]) * ov[0]->rhw + w[1] * get(*ov[1]) * ov[1]->rhw +
-                                 w[2] * get(*ov[2]) * ov[2]->rhw;
-                return static_cast<float>(q != 0 ? n / q : get(*ov[0]));
-            };
-            for (int i = 0; i < 4; ++i) {
-                p.colour[i] = flat ? first.colour[i] : persp(nullptr, [i](const Vertex& s) { return s.colour[i]; });
-                p.specular[i] = flat ? first.specular[i] : persp(nullptr, [i](const Vertex& s) { return s.specular[i]; });
-            }
-            for (int s = 0; s < 2; ++s) {
-                p.u[s] = persp(nullptr, [s](const Vertex& t) { return t.u[s]; });
-                p.v[s] = persp(nullptr, [s](const Vertex& t) { return t.v[s]; });
-            }
+            Vertex p;
+            p.z = static_cast<float>(value[0]);
+            p.rhw = static_cast<float>(value[1]);
+            const double inverse = value[1] != 0 ? 1.0 / value[1] : 0.0;
+            for (int k = 2; k < kPlaneCount; ++k) (p.*kPlaneField[k - 2].field)[kPlaneField[k - 2].index] =
+                static_cast<float>(value[k] * inverse);
+            if (flat)
+                for (int i = 0; i < 4; ++i) {
+                    p.colour[i] = first.colour[i];
+                    p.specular[i] = first.specular[i];
+                }
             pipe.pixel(x, y, p);
+            for (int k = 0; k < kPlaneCount; ++k) value[k] += planes[k].a;
         }
     }
 }
@@ -441,10 +494,7 @@ Vertex lerp(const Vertex& a, const Vertex& b, float t) {
         p.colour[i] = persp(a.colour[i], b.colour[i]);
         p.specular[i] = persp(a.specular[i], b.specular[i]);
     }
-    for (int s = 0; s < 2; ++s) {
-        p.u[s] = persp(a.u[s], b.u[s]);
-        p.v[s] = persp(a.v[s], b.v[s]);
-    }
+    for (int i = 0; i < 4; ++i) p.tex[i] = persp(a.tex[i], b.tex[i]);
     return p;
 }
 
