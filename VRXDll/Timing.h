@@ -1,0 +1,20 @@
+// The time limits of the system library in one table, so tests can shorten them. All in
+// milliseconds of the replaceable clock (platform/Clock.h).
+#pragma once
+
+#include <cstdint>
+
+struct VRXDllTiming {
+    uint32_t eventWait = 1000;          // Sender and MessageDelivery wait for their event
+    uint32_t listenerSelect = 5000;     // a Listener's wait for its socket
+    uint32_t connectReply = 10000;      // the server's answer to LOGIN / ATTACH
+    uint32_t connectStep = 1000;        // one wait for a connect, between idle calls
+    uint32_t channelReply = 20000;      // the answer to OPEN_COMM_CHANNEL
+    uint32_t logOffDrain = 1000;        // LogOff waits for its LOG_OFF to go out
+    uint32_t threadStop = 10000;        // detach waits this long for each thread
+};
+
+// The table in use. Tests change it before the library attaches.
+VRXDllTiming& Timing();
+// Back to the defaults.
+void ResetTiming();

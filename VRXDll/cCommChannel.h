@@ -1,0 +1,31 @@
+// One comm channel of a server: its wire description and what the library keeps beside
+// it (the socket it uses, the UDP addresses, the stop flag its Listener watches).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "SharedRecords.h"
+#include "SharedSocket.h"
+
+class cCommChannel {
+public:
+    CommChannelRecord record{};
+    SharedSocket socket;  // the control socket, or the channel's own UDP socket
+    platform::SOCKADDR_IN remoteUdpAddress{};
+    platform::SOCKADDR_IN localUdpAddress{};
+    uint32_t createdTick = 0;
+    std::atomic<bool> stop{false};  // asks the channel's Listener to end
+    bool ownsSocket = false;
+
+    uint32_t CommId() const { return record.commId; }
+
+    // The control channel: "CTRL", mode 2, channel byte 1, rate 250, protocol 33.
+    static std::shared_ptr<cCommChannel> MakeControl(uint32_t port, SharedSocket controlSocket, uint32_t userId);
+};
+
+inline constexpr uint32_t kProtocolTcp = 33;
+inline constexpr uint32_t kProtocolUdp = 44;
+inline constexpr uint32_t kProtocolUdpPreferred = 55;
+inline constexpr uint32_t kProtocolTcpWithDrop = 66;
