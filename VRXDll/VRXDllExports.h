@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "SharedRecords.h"
+
 // Marks an exported function; the version script VRXDll.map decides what the shared
 // library finally shows.
 #define VRXDLL_EXPORT __attribute__((visibility("default")))
@@ -17,4 +19,28 @@ extern "C" {
 // (and, while the library's log is open, the line "Versions Differ: <text> ... 4.1.0.0").
 VRXDLL_EXPORT int32_t VRXDLL_CheckVersionString(const char* version);
 
+// Connects to host:port and logs the user in (ATTACH for the monitor user id). The new
+// server id, the id of the same user's existing connection, or a negative status:
+// -60 null host, -61 port outside 1-65535, -62 null block, -31 no socket, -1 refused or
+// no usable answer, -2 library stopping, -51 cancelled by the idle callback,
+// -34 versions differ, -3 duplicate user, -4 server full.
+VRXDLL_EXPORT int32_t VRXConnectToServer(const char* host, uint32_t port, const ConnectBlock* block,
+                                         const ServerDataBlock* serverData, uint32_t loginFlags);
+// Logs off and lets the server go; -20 for an unknown server.
+VRXDLL_EXPORT int32_t VRXLogOffServer(int32_t serverId);
+// The callback called between the waits of a connect or channel opening; 1 cancels.
+VRXDLL_EXPORT int32_t VRXInitIdleCallback(int32_t (*callback)(void* context), void* context);
+// Queues a system command (or, for opcodes 128 to 154, a game message) on the server's
+// control socket. 0; -6 unknown server; -28 no control socket; -7 unknown comm id;
+// -1 when the command cannot be encoded.
+VRXDLL_EXPORT int32_t VRXSendCommand(int32_t serverId, uint32_t commId, uint32_t opcode, const void* record,
+                                     uint32_t recordLength);
+// Closes a comm channel; comm id 0 is refused (use VRXLogOffServer). 0.
+VRXDLL_EXPORT int32_t VRXCloseCommChannel(int32_t serverId, uint32_t commId);
+
 }  // extern "C"
+
+// Process attach and detach of the library (run by the shared library's constructor and
+// destructor; tests call them directly, several cycles per process).
+void VRXDllProcessAttach();
+void VRXDllProcessDetach();

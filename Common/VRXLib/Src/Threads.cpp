@@ -26,7 +26,15 @@ struct ThreadRecord {
 // on another one, so the list takes a lock of its own. It is never held while waiting
 // for a thread, so a thread of the list may start further threads.
 std::mutex g_threadListLock;
-std::list<ThreadRecord> g_threads;  // appended at the tail
+// Built on first use and never destroyed: a library's constructor may start threads
+// before this file's globals are initialised, and its destructor may wait for them
+// after they would have been destroyed.
+std::list<ThreadRecord>& threadList()
+{
+    static auto* list = new std::list<ThreadRecord>;  // appended at the tail
+    return *list;
+}
+#define g_threads threadList()
 
 std::shared_ptr<platform::Thread> startRecorded(std::function<void()> routine, const char* name,
                                                 platform::ThreadPriority priority)
@@ -88,7 +96,12 @@ private:
 // Handles are numbers looked up in a table, so a stale or closed handle is refused
 // instead of touching freed memory.
 std::mutex g_mutexTableLock;
-std::unordered_map<VRXMutexHandle, std::shared_ptr<RecursiveMutex>> g_mutexes;
+std::unordered_map<VRXMutexHandle, std::shared_ptr<RecursiveMutex>>& mutexTable()
+{
+    static auto* table = new std::unordered_map<VRXMutexHandle, std::shared_ptr<RecursiveMutex>>;
+    return *table;
+}
+#define g_mutexes mutexTable()
 VRXMutexHandle g_nextMutexHandle = 4;
 
 std::shared_ptr<RecursiveMutex> findMutex(const VRXMutexHandle* handle)
@@ -157,6 +170,24 @@ void WaitForAllThreads()
         std::lock_guard guard(g_threadListLock);
         g_threads.remove_if([&](const ThreadRecord& record) { return record.thread == head.thread; });
     }
+}
+
+bool WaitForThread(uint32_t id, uint32_t milliseconds)
+{
+    std::shared_ptr<platform::Thread> thread;
+    {
+        std::lock_guard guard(g_threadListLock);
+        for (const auto& record : g_threads)
+            if (record.thread->id() == id)
+                thread = record.thread;
+    }
+    if (!thread)
+        return true;
+    if (!thread->join(milliseconds))
+        return false;
+    std::lock_guard guard(g_threadListLock);
+    g_threads.remove_if([&](const ThreadRecord& record) { return record.thread == thread; });
+    return true;
 }
 
 int ThreadListCount()

@@ -31,6 +31,10 @@ uint32_t CreateNamedThread(VRXThreadRoutine routine, void* context, const char* 
 // its thread ends; prints "Waiting for a thread to finish\n" on standard output before
 // waiting for a named one. Returns at once for an empty list.
 void WaitForAllThreads();
+// Waits up to `milliseconds` (0xFFFFFFFF: no limit) for the thread with this identifier
+// or handle (both are the thread's id). True when it has ended, and its record is then
+// removed; true also for an id the list does not hold.
+bool WaitForThread(uint32_t id, uint32_t milliseconds);
 // Number of records in the thread list (threads that ended by themselves included).
 int ThreadListCount();
 

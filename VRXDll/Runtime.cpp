@@ -1,0 +1,320 @@
+#include "Runtime.h"
+
+#include <algorithm>
+#include <iomanip>
+
+#include "Common/VRXLib/Src/LogStream.h"
+#include "Common/VRXLib/Src/MsgHeader.h"
+#include "Common/VRXLib/Src/Threads.h"
+#include "Common/VRXLib/Src/VRXComm.h"
+#include "Timing.h"
+#include "VRXOpcodes.h"
+#include "platform/Clock.h"
+#include "platform/Thread.h"
+#include "platform/TimedWait.h"
+
+namespace {
+
+// Built on first use and never destroyed: the library's constructor and destructor run
+// outside the lifetime of ordinary globals.
+struct Globals {
+    std::mutex attachLock;
+    int attachCount = 0;               // guarded by attachLock
+    std::mutex currentLock;
+    std::shared_ptr<Runtime> current;  // guarded by currentLock
+    // Kept alive past a detach whose threads did not stop in time, so they never run on
+    // freed memory.
+    std::vector<std::shared_ptr<Runtime>> stranded;  // guarded by attachLock
+};
+
+Globals& globals()
+{
+    static auto* instance = new Globals;
+    return *instance;
+}
+
+std::atomic<VRXIdleCallback> g_idleCallback{nullptr};
+std::atomic<void*> g_idleContext{nullptr};
+
+}  // namespace
+
+Runtime::Runtime() : m_registry(std::make_shared<cServers>()) {}
+
+std::shared_ptr<Runtime> Runtime::Current()
+{
+    std::lock_guard guard(globals().currentLock);
+    return globals().current;
+}
+
+int Runtime::AttachCount()
+{
+    std::lock_guard guard(globals().attachLock);
+    return globals().attachCount;
+}
+
+void Runtime::ProcessAttach()
+{
+    std::lock_guard guard(globals().attachLock);
+    if (globals().attachCount++ > 0)
+        return;
+    OpenLog("VRXDLL_Log.txt");
+    VRXLOG(<< "Start VRXDLL Log");
+    LogModuleVersion("VRXDLL.Dll");
+    std::shared_ptr<Runtime> runtime(new Runtime());
+    runtime->heartbeatTimeout = 60;
+    {
+        std::lock_guard current(globals().currentLock);
+        globals().current = runtime;
+    }
+    runtime->start();
+}
+
+void Runtime::ProcessDetach()
+{
+    std::lock_guard guard(globals().attachLock);
+    VRXLOG(<< "DllMain entered DLL_PROCESS_DETACH\n");
+    if (globals().attachCount == 0 || --globals().attachCount > 0)
+        return;
+    std::shared_ptr<Runtime> runtime;
+    {
+        std::lock_guard current(globals().currentLock);
+        runtime = std::move(globals().current);
+    }
+    if (runtime && !runtime->stop())
+        globals().stranded.push_back(runtime);
+    VRXLOG(<< "End Log");
+    CloseLog();
+}
+
+void Runtime::start()
+{
+    m_run = true;
+    m_sendReady = platform::openNamedEvent("SendMessageReady");
+    m_messageReady = platform::openNamedEvent("MessageReady");
+    auto self = shared_from_this();
+    // The threads hold a share of the runtime through their argument.
+    struct Start {
+        std::shared_ptr<Runtime> runtime;
+        bool sender;
+    };
+    auto routine = [](void* argument) -> unsigned {
+        std::unique_ptr<Start> start(static_cast<Start*>(argument));
+        if (start->sender)
+            start->runtime->senderLoop();
+        else
+            start->runtime->deliveryLoop();
+        return 0;
+    };
+    auto* delivery = new Start{self, false};
+    m_deliveryId = CreateNamedThread(routine, delivery, "MessageDelivery", 1);
+    if (!m_deliveryId)
+        delete delivery;
+    auto* sender = new Start{self, true};
+    m_senderId = CreateNamedThread(routine, sender, "Sender", 1);
+    if (!m_senderId)
+        delete sender;
+}
+
+bool Runtime::stop()
+{
+    // Log everyone off while the Sender still runs, so the LOG_OFFs go out.
+    DisconnectAll(*this);
+    bool allEnded = true;
+    std::vector<uint32_t> listeners;
+    {
+        std::lock_guard guard(m_threadLock);
+        listeners = m_listenerIds;
+    }
+    for (uint32_t id : listeners) {
+        if (!WaitForThread(id, Timing().threadStop)) {
+            VRXLOG(<< "Listener Thread id(0x" << std::hex << id << std::dec << ") did not stop in time");
+            allEnded = false;
+        }
+    }
+    m_run = false;
+    m_messageReady->set();
+    m_sendReady->set();
+    {
+        std::lock_guard guard(m_sendLock);
+        m_senderHeld = false;
+    }
+    m_sendTaken.notify_all();
+    {
+        std::lock_guard guard(m_receivedLock);
+        m_deliveryHeld = false;
+    }
+    m_receivedChanged.notify_all();
+    for (uint32_t id : {m_senderId, m_deliveryId}) {
+        if (id && !WaitForThread(id, Timing().threadStop)) {
+            VRXLOG(<< "Thread id(0x" << std::hex << id << std::dec << ") did not stop in time");
+            allEnded = false;
+        }
+    }
+    if (allEnded)
+        WaitForAllThreads();
+    return allEnded;
+}
+
+void Runtime::SetIdleCallback(VRXIdleCallback callback, void* context)
+{
+    g_idleContext = context;
+    g_idleCallback = callback;
+}
+
+bool Runtime::HasIdleCallback() { return g_idleCallback.load() != nullptr; }
+
+bool Runtime::IdleCancels()
+{
+    const VRXIdleCallback callback = g_idleCallback.load();
+    return callback && callback(g_idleContext.load()) == 1;
+}
+
+void Runtime::QueueSend(std::unique_ptr<SendItem> item, bool game)
+{
+    if (!item)
+        return;
+    {
+        std::lock_guard guard(m_sendLock);
+        (game ? m_gameSend : m_systemSend).push_back(std::move(item));
+    }
+    m_sendReady->set();
+}
+
+void Runtime::QueueReceived(std::unique_ptr<ReadItem> item)
+{
+    if (!item)
+        return;
+    {
+        std::lock_guard guard(m_receivedLock);
+        m_received.push_back(std::move(item));
+    }
+    m_messageReady->set();
+}
+
+void Runtime::WaitForSendsOf(uint64_t incarnation, uint32_t commId, uint32_t milliseconds)
+{
+    std::unique_lock guard(m_sendLock);
+    platform::timedWait(guard, m_sendTaken, milliseconds, [&] {
+        if (m_inFlight && m_inFlight->incarnation == incarnation && m_inFlight->commId == commId)
+            return false;
+        return std::none_of(m_systemSend.begin(), m_systemSend.end(), [&](const auto& item) {
+            return item->incarnation == incarnation && item->commId == commId;
+        });
+    });
+}
+
+void Runtime::HoldSender(bool hold)
+{
+    {
+        std::lock_guard guard(m_sendLock);
+        m_senderHeld = hold;
+    }
+    m_sendReady->set();
+}
+
+void Runtime::HoldDelivery(bool hold)
+{
+    {
+        std::lock_guard guard(m_receivedLock);
+        m_deliveryHeld = hold;
+    }
+    m_receivedChanged.notify_all();
+    m_messageReady->set();
+}
+
+int Runtime::QueuedSendCount()
+{
+    std::lock_guard guard(m_sendLock);
+    return static_cast<int>(m_systemSend.size() + m_gameSend.size());
+}
+
+void Runtime::senderLoop()
+{
+    VRXLOG(<< "Sender Thread created id(0x" << std::hex << platform::currentThreadId() << std::dec << ")\n");
+    VRXComm comm;
+    while (m_run) {
+        m_sendReady->wait(Timing().eventWait);
+        if (!m_run)
+            break;
+        for (;;) {
+            std::unique_ptr<SendItem> item;
+            {
+                std::unique_lock guard(m_sendLock);
+                if (m_senderHeld)
+                    break;
+                // A system command always overtakes queued game messages.
+                auto& queue = !m_systemSend.empty() ? m_systemSend : m_gameSend;
+                if (queue.empty())
+                    break;
+                item = std::move(queue.front());
+                queue.pop_front();
+                m_inFlight = item.get();
+            }
+            uint16_t id = 0, length = 0;
+            ReadMessageHeader(id, length, item->message.get());
+            if (length > 1000)
+                VRXLOG(<< "Sending a BIG message: " << length << " bytes\n");
+            platform::SOCKET s = SocketOf(item->socket);
+            const VRXSTATUS sent = comm.SendToSocket(&s, item->message.get(), length);
+            {
+                std::lock_guard guard(m_sendLock);
+                m_inFlight = nullptr;
+            }
+            m_sendTaken.notify_all();
+            if (sent == VRX_OK)
+                continue;
+            VRXLOG(<< "VRXThreadSender would call CloseChannel... Stat:" << sent << " CommError:" << comm.LastError());
+            // Drop what is still queued for the same channel, system queue first.
+            {
+                std::lock_guard guard(m_sendLock);
+                auto same = [&](const std::unique_ptr<SendItem>& other) {
+                    return other->incarnation == item->incarnation && other->commId == item->commId;
+                };
+                std::erase_if(m_systemSend, same);
+                std::erase_if(m_gameSend, same);
+            }
+            m_sendTaken.notify_all();
+        }
+    }
+    VRXLOG(<< "Exiting Sender Thread\n");
+}
+
+void Runtime::deliveryLoop()
+{
+    VRXLOG(<< "MessageDeliveryThread created id(0x" << std::hex << platform::currentThreadId() << std::dec << ")\n");
+    while (m_run) {
+        m_messageReady->wait(Timing().eventWait);
+        if (!m_run)
+            break;
+        for (;;) {
+            std::unique_ptr<ReadItem> item;
+            {
+                std::lock_guard guard(m_receivedLock);
+                if (m_deliveryHeld || m_received.empty())
+                    break;
+                item = std::move(m_received.front());
+                m_received.pop_front();
+            }
+            deliver(*item);
+        }
+    }
+    VRXLOG(<< "Message delivery thread exiting...\n");
+}
+
+void Runtime::deliver(ReadItem& item)
+{
+    std::lock_guard registry(m_registry->RegistryLock());
+    // Only the very server the item was read for: a newer server with the same id
+    // never sees it.
+    const auto server = m_registry->FindIncarnation(item.serverId, item.incarnation);
+    if (!server)
+        return;
+    std::lock_guard own(server->Lock());
+    if (item.opcode <= kLastGameOpcode) {
+        if (server->gameMessageCallback)
+            server->gameMessageCallback(static_cast<uint32_t>(server->Id()), item.senderUserId, item.commId, item.opcode,
+                                        item.data.get(), static_cast<uint16_t>(item.length), server->gameContext);
+        return;
+    }
+    ProcessCommands(item.opcode, item.data ? item.data.get() + 4 : nullptr, item.length, server.get());
+}

@@ -1,0 +1,135 @@
+// The running system library: its threads (Sender, MessageDelivery, one Listener per
+// socket), the queues between them, the server registry and the process-wide settings.
+// One Runtime exists from the first attach to the last detach; every thread holds a
+// share of it, so nothing it uses is deleted under it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "MsgPack.h"
+#include "SharedSocket.h"
+#include "cServers.h"
+#include "platform/Sync.h"
+
+typedef int32_t (*VRXIdleCallback)(void* context);
+
+// A message waiting for the Sender. It owns its message and holds its socket.
+struct SendItem {
+    MessageBuffer message;
+    int32_t serverId = -1;
+    uint64_t incarnation = 0;
+    uint32_t commId = 0;
+    uint32_t protocol = 33;
+    SharedSocket socket;
+};
+
+// A received message waiting for MessageDelivery. Lengths are 32 bits: a decoded list
+// can be longer than 65,535 bytes.
+struct ReadItem {
+    MessageBuffer data;  // game body after the 12-byte game header, or opcode word + record
+    int32_t serverId = -1;
+    uint64_t incarnation = 0;
+    uint32_t senderUserId = 0;
+    uint32_t commId = 0;
+    uint16_t opcode = 0;
+    uint32_t length = 0;
+};
+
+class Runtime : public std::enable_shared_from_this<Runtime> {
+public:
+    // The runtime while the library is attached, else null.
+    static std::shared_ptr<Runtime> Current();
+
+    // Attach and detach (counted). Detach at 0 stops the threads in order and ends the
+    // runtime; a thread that does not stop within its bound is logged and keeps its share.
+    static void ProcessAttach();
+    static void ProcessDetach();
+    static int AttachCount();
+
+    cServers& Registry() { return *m_registry; }
+    bool Running() const { return m_run.load(); }
+
+    std::atomic<uint32_t> heartbeatTimeout{60};
+    static void SetIdleCallback(VRXIdleCallback callback, void* context);
+    // Calls the idle callback (when one is set): true when it asks to cancel.
+    static bool IdleCancels();
+    static bool HasIdleCallback();
+
+    // Queue a system message / game message for the Sender.
+    void QueueSend(std::unique_ptr<SendItem> item, bool game = false);
+    // Queue a received message for MessageDelivery.
+    void QueueReceived(std::unique_ptr<ReadItem> item);
+    // Waits (bounded) until no system message for this server incarnation and comm id
+    // is queued or being written any more.
+    void WaitForSendsOf(uint64_t incarnation, uint32_t commId, uint32_t milliseconds);
+
+    // Starts a Listener for the channel of the server; false when no thread started.
+    bool StartListener(const std::shared_ptr<cServerData>& server, const std::shared_ptr<cCommChannel>& channel);
+
+    // Test hooks: hold the Sender / MessageDelivery before they take the next item.
+    void HoldSender(bool hold);
+    void HoldDelivery(bool hold);
+    int QueuedSendCount();
+
+private:
+    Runtime();
+    void start();
+    bool stop();  // true when every thread ended in time
+    void senderLoop();
+    void deliveryLoop();
+    void deliver(ReadItem& item);
+
+    std::shared_ptr<cServers> m_registry;
+    std::atomic<bool> m_run{false};
+    std::shared_ptr<platform::AutoResetEvent> m_messageReady;
+    std::shared_ptr<platform::AutoResetEvent> m_sendReady;
+
+    std::mutex m_sendLock;
+    std::condition_variable m_sendTaken;
+    std::deque<std::unique_ptr<SendItem>> m_systemSend;  // guarded by m_sendLock
+    std::deque<std::unique_ptr<SendItem>> m_gameSend;    // guarded by m_sendLock
+    bool m_senderHeld = false;                           // guarded by m_sendLock
+    const SendItem* m_inFlight = nullptr;                // guarded by m_sendLock: being written
+
+    std::mutex m_receivedLock;
+    std::condition_variable m_receivedChanged;
+    std::deque<std::unique_ptr<ReadItem>> m_received;    // guarded by m_receivedLock
+    bool m_deliveryHeld = false;                         // guarded by m_receivedLock
+
+    std::mutex m_threadLock;
+    std::vector<uint32_t> m_listenerIds;  // guarded by m_threadLock
+    uint32_t m_senderId = 0;
+    uint32_t m_deliveryId = 0;
+};
+
+// Closes a channel of a server (comm id 0: the server itself) after an error or on
+// request, reporting the loss of a server (0x2A0 with error and location) to its command
+// callback once, unless the server was being logged off by its own caller already.
+void CloseChannel(Runtime& runtime, const std::shared_ptr<cServerData>& server, uint32_t commId, uint32_t error,
+                  uint32_t location);
+// Queues LOG_OFF_SERVER and a HEARTBEAT, waits (bounded) for them to go out, and stops
+// the control channel. Runs once per server.
+void LogOff(Runtime& runtime, const std::shared_ptr<cServerData>& server);
+// Takes every server out of the registry and logs each off.
+void DisconnectAll(Runtime& runtime);
+
+// The command processor: keeps the library's view of the server up to date and calls
+// the server's command callback. Called with the registry and server locks held.
+void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerData* server);
+
+// Locations reported with a server loss.
+inline constexpr uint32_t kLossNormal = 0;
+inline constexpr uint32_t kLossSelect = 1000;
+inline constexpr uint32_t kLossShortReceive = 2000;
+inline constexpr uint32_t kLossPeek = 3000;
+inline constexpr uint32_t kLossUdpRead = 4000;
+inline constexpr uint32_t kLossHeartbeat = 5000;
+
+// The largest message a Listener accepts.
+inline constexpr uint32_t kMaxReceivedMessage = 60000;

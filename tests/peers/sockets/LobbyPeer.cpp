@@ -1,0 +1,326 @@
+#include "tests/peers/sockets/LobbyPeer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace peers {
+
+struct LobbyPeer::Connection {
+    int fd = -1;
+    std::mutex sendLock;
+    std::vector<Received> received;  // guarded by the peer's lock
+    bool clientClosed = false;       // guarded by the peer's lock
+};
+
+LobbyPeer::LobbyPeer() = default;
+
+LobbyPeer::~LobbyPeer() { stop(); }
+
+bool LobbyPeer::start()
+{
+    if (m_listen >= 0)
+        return true;
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listen < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listen, 16) != 0 ||
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::pipe2(m_wake, O_CLOEXEC) != 0) {
+        ::close(m_listen);
+        m_listen = -1;
+        return false;
+    }
+    m_port = ntohs(address.sin_port);
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void LobbyPeer::stop()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_stopping || m_listen < 0)
+            return;
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    const char wake = 1;
+    (void)!::write(m_wake[1], &wake, 1);
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    for (auto& thread : m_threads)
+        thread.join();
+    m_threads.clear();
+    std::lock_guard guard(m_lock);
+    for (auto& connection : m_connections) {
+        if (connection->fd >= 0)
+            ::close(connection->fd);
+        connection->fd = -1;
+    }
+    ::close(m_listen);
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+    m_listen = -1;
+}
+
+void LobbyPeer::setLoginAnswer(LoginAnswer answer, uint32_t replyUserId, uint16_t hostileLength)
+{
+    std::lock_guard guard(m_lock);
+    m_loginAnswer = answer;
+    m_replyUserId = replyUserId;
+    m_hostileLength = hostileLength;
+}
+
+void LobbyPeer::setAnswerHeartbeats(bool on)
+{
+    std::lock_guard guard(m_lock);
+    m_answerHeartbeats = on;
+}
+
+void LobbyPeer::setServerVersion(const std::string& version)
+{
+    std::lock_guard guard(m_lock);
+    m_serverVersion = version;
+}
+
+void LobbyPeer::acceptLoop()
+{
+    for (;;) {
+        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        auto connection = std::make_shared<Connection>();
+        connection->fd = client;
+        {
+            std::lock_guard guard(m_lock);
+            m_connections.push_back(connection);
+        }
+        m_changed.notify_all();
+        m_threads.emplace_back([this, connection] { serve(connection); });
+    }
+}
+
+void LobbyPeer::serve(std::shared_ptr<Connection> connection)
+{
+    std::string pending;
+    for (;;) {
+        pollfd fds[2] = {{connection->fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents)
+            return;
+        char buffer[8192];
+        const ssize_t n = ::recv(connection->fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        // Split the stream into messages by their headers.
+        while (pending.size() >= 4) {
+            wire::Reader header(pending);
+            Received message;
+            message.opcode = header.u16();
+            message.length = header.u16();
+            if (message.length < 4) {
+                std::lock_guard guard(m_lock);
+                connection->received.push_back(message);
+                pending.clear();
+                break;
+            }
+            if (pending.size() < message.length)
+                break;
+            message.body = pending.substr(4, message.length - 4u);
+            pending.erase(0, message.length);
+            {
+                std::lock_guard guard(m_lock);
+                connection->received.push_back(message);
+            }
+            m_changed.notify_all();
+            if (message.opcode == 0x100 || message.opcode == 0x301) {
+                answerLogin(*connection, message);
+            } else if (message.opcode == 0x217) {
+                bool answer;
+                {
+                    std::lock_guard guard(m_lock);
+                    answer = m_answerHeartbeats;
+                }
+                if (answer) {
+                    std::lock_guard sending(connection->sendLock);
+                    const std::string ack = wire::message(0x207);
+                    (void)::send(connection->fd, ack.data(), ack.size(), MSG_NOSIGNAL);
+                }
+            }
+        }
+    }
+    {
+        std::lock_guard guard(m_lock);
+        connection->clientClosed = true;
+    }
+    m_changed.notify_all();
+}
+
+void LobbyPeer::answerLogin(Connection& connection, const Received& request)
+{
+    LoginAnswer answer;
+    uint32_t replyUserId;
+    uint16_t hostileLength;
+    std::string version;
+    {
+        std::lock_guard guard(m_lock);
+        answer = m_loginAnswer;
+        replyUserId = m_replyUserId;
+        hostileLength = m_hostileLength;
+        version = m_serverVersion;
+    }
+    const wire::Login login = wire::readLogin(request.body);
+    std::string reply;
+    switch (answer) {
+    case LoginAnswer::Accept: {
+        const uint16_t opcode = request.opcode == 0x301 ? 0x308 : 0x120;
+        reply = wire::message(opcode, wire::userRecord(replyUserId ? replyUserId : login.userId, login.userName,
+                                                       login.machineName, login.address));
+        break;
+    }
+    case LoginAnswer::VersionsDifferent: {
+        std::string text = version;
+        text.resize(32, '\0');
+        reply = wire::message(0x21E, text);
+        break;
+    }
+    case LoginAnswer::ShortVersions:
+        reply = wire::message(0x21E, "4.2");
+        break;
+    case LoginAnswer::DupUser:
+        reply = wire::message(0x20A);
+        break;
+    case LoginAnswer::ServerFull:
+        reply = wire::message(0x20B);
+        break;
+    case LoginAnswer::OtherOpcode:
+        reply = wire::message(0x207);
+        break;
+    case LoginAnswer::Silent:
+        return;
+    case LoginAnswer::Close:
+        ::shutdown(connection.fd, SHUT_WR);
+        return;
+    case LoginAnswer::HostileLength:
+        reply = wire::header(0x120, hostileLength);
+        break;
+    }
+    std::lock_guard sending(connection.sendLock);
+    (void)::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+}
+
+std::size_t LobbyPeer::connectionCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_connections.size();
+}
+
+bool LobbyPeer::waitForConnections(std::size_t count, std::chrono::milliseconds bound) const
+{
+    std::unique_lock guard(m_lock);
+    return m_changed.wait_for(guard, bound, [&] { return m_connections.size() >= count; });
+}
+
+std::vector<LobbyPeer::Received> LobbyPeer::received(std::size_t connection) const
+{
+    std::lock_guard guard(m_lock);
+    return connection < m_connections.size() ? m_connections[connection]->received : std::vector<Received>{};
+}
+
+std::size_t LobbyPeer::countOf(std::size_t connection, uint16_t opcode) const
+{
+    std::size_t count = 0;
+    for (const auto& message : received(connection))
+        if (message.opcode == opcode)
+            ++count;
+    return count;
+}
+
+bool LobbyPeer::waitForMessages(std::size_t connection, uint16_t opcode, std::size_t count,
+                                std::chrono::milliseconds bound) const
+{
+    std::unique_lock guard(m_lock);
+    return m_changed.wait_for(guard, bound, [&] {
+        if (connection >= m_connections.size())
+            return false;
+        std::size_t seen = 0;
+        for (const auto& message : m_connections[connection]->received)
+            if (message.opcode == opcode)
+                ++seen;
+        return seen >= count;
+    });
+}
+
+bool LobbyPeer::sendRaw(std::size_t connection, const std::string& bytes)
+{
+    std::shared_ptr<Connection> target;
+    {
+        std::lock_guard guard(m_lock);
+        if (connection >= m_connections.size())
+            return false;
+        target = m_connections[connection];
+    }
+    std::lock_guard sending(target->sendLock);
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(target->fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void LobbyPeer::closeConnection(std::size_t connection)
+{
+    std::shared_ptr<Connection> target;
+    {
+        std::lock_guard guard(m_lock);
+        if (connection >= m_connections.size())
+            return;
+        target = m_connections[connection];
+    }
+    ::shutdown(target->fd, SHUT_WR);
+}
+
+bool LobbyPeer::clientClosed(std::size_t connection) const
+{
+    std::lock_guard guard(m_lock);
+    return connection < m_connections.size() && m_connections[connection]->clientClosed;
+}
+
+bool LobbyPeer::waitForClientClosed(std::size_t connection, std::chrono::milliseconds bound) const
+{
+    std::unique_lock guard(m_lock);
+    return m_changed.wait_for(guard, bound, [&] {
+        return connection < m_connections.size() && m_connections[connection]->clientClosed;
+    });
+}
+
+}  // namespace peers

@@ -1,0 +1,93 @@
+// A scriptable lobby/room server on 127.0.0.1 (port chosen by the system) for tests of
+// the system library: it reads framed messages on every connection with its own
+// byte-level code (PeerWire), answers LOGIN / ATTACH as told, answers HEARTBEAT or not,
+// and lets the test push any bytes (events, split or merged messages, hostile lengths)
+// and close a connection. It records every message it receives, with bounded waits.
+// No Qt, so threaded tests under ThreadSanitizer can use it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/peers/sockets/PeerWire.h"
+
+namespace peers {
+
+class LobbyPeer {
+public:
+    enum class LoginAnswer {
+        Accept,             // 0x120 to LOGIN, 0x308 to ATTACH, with the user record
+        VersionsDifferent,  // 0x21E with a 32-byte version text
+        DupUser,            // 0x20A
+        ServerFull,         // 0x20B
+        OtherOpcode,        // 0x207
+        ShortVersions,      // 0x21E with a body too short for its layout
+        Silent,             // no answer, connection held open
+        Close,              // orderly close instead of an answer
+        HostileLength,      // a header announcing `hostileLength` bytes, then silence
+    };
+    struct Received {
+        uint16_t opcode = 0;
+        uint16_t length = 0;
+        std::string body;
+    };
+
+    LobbyPeer();
+    ~LobbyPeer();
+    LobbyPeer(const LobbyPeer&) = delete;
+    LobbyPeer& operator=(const LobbyPeer&) = delete;
+
+    bool start();
+    void stop();
+    uint16_t port() const { return m_port; }
+
+    // replyUserId 0: the reply carries the user id the client sent.
+    void setLoginAnswer(LoginAnswer answer, uint32_t replyUserId = 0, uint16_t hostileLength = 0);
+    void setAnswerHeartbeats(bool on);
+    void setServerVersion(const std::string& version);
+
+    std::size_t connectionCount() const;
+    bool waitForConnections(std::size_t count, std::chrono::milliseconds bound) const;
+    std::vector<Received> received(std::size_t connection) const;
+    // Waits until `count` messages of `opcode` arrived on the connection.
+    bool waitForMessages(std::size_t connection, uint16_t opcode, std::size_t count,
+                         std::chrono::milliseconds bound) const;
+    std::size_t countOf(std::size_t connection, uint16_t opcode) const;
+
+    // Sends bytes as they are on the connection; false when it is gone.
+    bool sendRaw(std::size_t connection, const std::string& bytes);
+    // Orderly close (FIN) of the connection.
+    void closeConnection(std::size_t connection);
+    bool clientClosed(std::size_t connection) const;
+    bool waitForClientClosed(std::size_t connection, std::chrono::milliseconds bound) const;
+
+private:
+    struct Connection;
+    void acceptLoop();
+    void serve(std::shared_ptr<Connection> connection);
+    void answerLogin(Connection& connection, const Received& request);
+
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    uint16_t m_port = 0;
+    std::thread m_acceptThread;
+    std::vector<std::thread> m_threads;  // accept thread only, joined in stop()
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    bool m_stopping = false;                                  // guarded by m_lock
+    LoginAnswer m_loginAnswer = LoginAnswer::Accept;          // guarded by m_lock
+    uint32_t m_replyUserId = 0;                               // guarded by m_lock
+    uint16_t m_hostileLength = 0;                             // guarded by m_lock
+    bool m_answerHeartbeats = true;                           // guarded by m_lock
+    std::string m_serverVersion = "4.2.0.0";                  // guarded by m_lock
+    std::vector<std::shared_ptr<Connection>> m_connections;   // guarded by m_lock
+};
+
+}  // namespace peers

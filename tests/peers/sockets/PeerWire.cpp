@@ -1,0 +1,125 @@
+#include "tests/peers/sockets/PeerWire.h"
+
+namespace peers::wire {
+
+Writer& Writer::u32(uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        m_body.push_back(static_cast<char>((value >> shift) & 0xFF));
+    return *this;
+}
+
+Writer& Writer::u16(uint16_t value)
+{
+    m_body.push_back(static_cast<char>(value >> 8));
+    m_body.push_back(static_cast<char>(value & 0xFF));
+    return *this;
+}
+
+Writer& Writer::u8(uint8_t value)
+{
+    m_body.push_back(static_cast<char>(value));
+    return *this;
+}
+
+Writer& Writer::text(const std::string& value)
+{
+    u32(static_cast<uint32_t>(value.size() + 1));
+    m_body += value;
+    m_body.push_back('\0');
+    return *this;
+}
+
+Writer& Writer::bytes(const std::string& value)
+{
+    m_body += value;
+    return *this;
+}
+
+Writer& Writer::zeros(std::size_t count)
+{
+    m_body.append(count, '\0');
+    return *this;
+}
+
+std::string header(uint16_t opcode, uint16_t totalLength)
+{
+    std::string bytes;
+    bytes.push_back(static_cast<char>(opcode >> 8));
+    bytes.push_back(static_cast<char>(opcode & 0xFF));
+    bytes.push_back(static_cast<char>(totalLength >> 8));
+    bytes.push_back(static_cast<char>(totalLength & 0xFF));
+    return bytes;
+}
+
+std::string message(uint16_t opcode, const std::string& body)
+{
+    return header(opcode, static_cast<uint16_t>(body.size() + 4)) + body;
+}
+
+std::string userRecord(uint32_t userId, const std::string& name, const std::string& machine, const std::string& address)
+{
+    Writer w;
+    w.u32(userId).text(name).text(machine).zeros(64).text(address);
+    return w.body();
+}
+
+uint32_t Reader::u32()
+{
+    if (m_failed || m_body.size() - m_at < 4) {
+        m_failed = true;
+        return 0;
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<uint8_t>(m_body[m_at++]);
+    return value;
+}
+
+uint16_t Reader::u16()
+{
+    if (m_failed || m_body.size() - m_at < 2) {
+        m_failed = true;
+        return 0;
+    }
+    const uint16_t value = static_cast<uint16_t>((static_cast<uint8_t>(m_body[m_at]) << 8) |
+                                                 static_cast<uint8_t>(m_body[m_at + 1]));
+    m_at += 2;
+    return value;
+}
+
+std::string Reader::bytes(std::size_t count)
+{
+    if (m_failed || m_body.size() - m_at < count) {
+        m_failed = true;
+        return {};
+    }
+    std::string value = m_body.substr(m_at, count);
+    m_at += count;
+    return value;
+}
+
+std::string Reader::text()
+{
+    const uint32_t length = u32();
+    std::string raw = bytes(length);
+    const auto zero = raw.find('\0');
+    return zero == std::string::npos ? raw : raw.substr(0, zero);
+}
+
+Login readLogin(const std::string& body)
+{
+    Reader r(body);
+    Login login;
+    login.userId = r.u32();
+    login.userName = r.text();
+    login.machineName = r.text();
+    login.userData = r.bytes(64);
+    login.address = r.text();
+    login.loginFlags = r.u32();
+    login.version = r.text();
+    login.ok = !r.failed();
+    return login;
+}
+
+}  // namespace peers::wire

@@ -1,0 +1,63 @@
+// Byte-level writing and reading of lobby/room protocol messages for the test peers,
+// written on its own from the protocol's layouts (big-endian; texts as a 4-byte length
+// that counts the terminating zero, then the bytes), so that a mistake in the library's
+// codec cannot hide behind the same mistake here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace peers::wire {
+
+// Appends big-endian values and texts to a body.
+class Writer {
+public:
+    Writer& u32(uint32_t value);
+    Writer& u16(uint16_t value);
+    Writer& u8(uint8_t value);
+    Writer& text(const std::string& value);         // length + 1, bytes, zero
+    Writer& bytes(const std::string& value);        // raw
+    Writer& zeros(std::size_t count);
+    const std::string& body() const { return m_body; }
+
+private:
+    std::string m_body;
+};
+
+// A whole message: opcode, total length (body + 4), body.
+std::string message(uint16_t opcode, const std::string& body = {});
+// A header that announces `totalLength` whatever follows.
+std::string header(uint16_t opcode, uint16_t totalLength);
+
+// A user record as it travels: id, name, machine name, 64 bytes of user data, address.
+std::string userRecord(uint32_t userId, const std::string& name, const std::string& machine = "host",
+                       const std::string& address = "127.0.0.1");
+
+// Reads big-endian values and texts; any read past the end sets failed().
+class Reader {
+public:
+    explicit Reader(const std::string& body) : m_body(body) {}
+    uint32_t u32();
+    uint16_t u16();
+    std::string text();  // the bytes up to the first zero within the length
+    std::string bytes(std::size_t count);
+    bool failed() const { return m_failed; }
+    std::size_t left() const { return m_failed ? 0 : m_body.size() - m_at; }
+
+private:
+    const std::string& m_body;
+    std::size_t m_at = 0;
+    bool m_failed = false;
+};
+
+// A LOGIN / ATTACH body as the server reads it.
+struct Login {
+    uint32_t userId = 0;
+    std::string userName, machineName, userData, address;
+    uint32_t loginFlags = 0;
+    std::string version;
+    bool ok = false;
+};
+Login readLogin(const std::string& body);
+
+}  // namespace peers::wire
