@@ -168,10 +168,12 @@ void listen(ListenerStart& start)
     data.protocol = channel->record.protocol;
     data.lastReceivedTick = data.lastSentTick = platform::GetTickCount();
     {
+        // Notified under the lock: the starter's stack holds the flag and the condition,
+        // and it may return (ending them) as soon as it sees the flag.
         std::lock_guard guard(*start.startedLock);
         start.started->store(true);
+        start.startedSignal->notify_all();
     }
-    start.startedSignal->notify_all();
     VRXLOG(<< "Listener Thread id(0x" << std::hex << platform::currentThreadId() << std::dec << ")created for Server "
            << data.serverId << " comm " << data.commId);
     VRXComm comm;

@@ -27,10 +27,18 @@ struct Globals {
     std::vector<std::shared_ptr<Runtime>> stranded;  // guarded by attachLock
 };
 
+std::atomic<Globals*> g_globals{nullptr};
+
 Globals& globals()
 {
-    static auto* instance = new Globals;
-    return *instance;
+    Globals* existing = g_globals.load(std::memory_order_acquire);
+    if (existing)
+        return *existing;
+    auto* created = new Globals;
+    if (g_globals.compare_exchange_strong(existing, created, std::memory_order_acq_rel))
+        return *created;
+    delete created;
+    return *existing;
 }
 
 std::atomic<VRXIdleCallback> g_idleCallback{nullptr};
@@ -67,6 +75,20 @@ void Runtime::ProcessAttach()
         globals().current = runtime;
     }
     runtime->start();
+}
+
+void Runtime::ReleaseGlobals()
+{
+    Globals* current = g_globals.load(std::memory_order_acquire);
+    if (!current)
+        return;
+    {
+        std::lock_guard guard(current->attachLock);
+        if (current->attachCount != 0 || !current->stranded.empty())
+            return;  // still in use: kept
+    }
+    delete g_globals.exchange(nullptr, std::memory_order_acq_rel);
+    ReleaseThreadTables();
 }
 
 void Runtime::ProcessDetach()

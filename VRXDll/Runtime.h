@@ -51,6 +51,9 @@ public:
     static void ProcessAttach();
     static void ProcessDetach();
     static int AttachCount();
+    // At unload, after the last detach: frees the process-wide tables that outlive
+    // ordinary globals (nothing when a thread is still stranded).
+    static void ReleaseGlobals();
 
     cServers& Registry() { return *m_registry; }
     bool Running() const { return m_run.load(); }

@@ -26,13 +26,16 @@ struct ThreadRecord {
 // on another one, so the list takes a lock of its own. It is never held while waiting
 // for a thread, so a thread of the list may start further threads.
 std::mutex g_threadListLock;
-// Built on first use and never destroyed: a library's constructor may start threads
-// before this file's globals are initialised, and its destructor may wait for them
-// after they would have been destroyed.
+// Built on first use and destroyed only by ReleaseThreadTables: a library's constructor
+// may start threads before this file's globals are initialised, and its destructor may
+// wait for them after ordinary globals are gone.
+std::list<ThreadRecord>* g_threadListStorage = nullptr;  // guarded by g_threadListLock
+
 std::list<ThreadRecord>& threadList()
 {
-    static auto* list = new std::list<ThreadRecord>;  // appended at the tail
-    return *list;
+    if (!g_threadListStorage)
+        g_threadListStorage = new std::list<ThreadRecord>;  // appended at the tail
+    return *g_threadListStorage;
 }
 #define g_threads threadList()
 
@@ -96,10 +99,14 @@ private:
 // Handles are numbers looked up in a table, so a stale or closed handle is refused
 // instead of touching freed memory.
 std::mutex g_mutexTableLock;
-std::unordered_map<VRXMutexHandle, std::shared_ptr<RecursiveMutex>>& mutexTable()
+using MutexTable = std::unordered_map<VRXMutexHandle, std::shared_ptr<RecursiveMutex>>;
+MutexTable* g_mutexTableStorage = nullptr;  // guarded by g_mutexTableLock
+
+MutexTable& mutexTable()
 {
-    static auto* table = new std::unordered_map<VRXMutexHandle, std::shared_ptr<RecursiveMutex>>;
-    return *table;
+    if (!g_mutexTableStorage)
+        g_mutexTableStorage = new MutexTable;
+    return *g_mutexTableStorage;
 }
 #define g_mutexes mutexTable()
 VRXMutexHandle g_nextMutexHandle = 4;
@@ -188,6 +195,18 @@ bool WaitForThread(uint32_t id, uint32_t milliseconds)
     std::lock_guard guard(g_threadListLock);
     g_threads.remove_if([&](const ThreadRecord& record) { return record.thread == thread; });
     return true;
+}
+
+void ReleaseThreadTables()
+{
+    {
+        std::lock_guard guard(g_threadListLock);
+        delete g_threadListStorage;
+        g_threadListStorage = nullptr;
+    }
+    std::lock_guard guard(g_mutexTableLock);
+    delete g_mutexTableStorage;
+    g_mutexTableStorage = nullptr;
 }
 
 int ThreadListCount()

@@ -35,6 +35,9 @@ void WaitForAllThreads();
 // or handle (both are the thread's id). True when it has ended, and its record is then
 // removed; true also for an id the list does not hold.
 bool WaitForThread(uint32_t id, uint32_t milliseconds);
+// Frees the thread list and the mutex table (they are built again when next needed).
+// For a library's unload, once none of its threads runs and no mutex handle is in use.
+void ReleaseThreadTables();
 // Number of records in the thread list (threads that ended by themselves included).
 int ThreadListCount();
 
