@@ -1,5 +1,5 @@
 // The race monitor's file parsers: a replay file, the car specification file and the
-// parts catalogue, then the setup check over what they gave. Texts never outgrow their
+// parts catalogue, then the setup check and the listings over what they gave. Texts never outgrow their
 // fields, a replay is never read past its bytes, and the check's lamps and own car stay
 // in range.
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "fuzz/FuzzInput.h"
 #include "lounge/race/Catalogues.h"
 #include "lounge/race/Replay.h"
+#include "lounge/race/ReplayListing.h"
 #include "lounge/race/SetupCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -55,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const lounge::CheckReport report = lounge::cheatcheck(replay, catalogues, {replay.getdriver(split & 7), (partSplit & 1) != 0}, current);
     if (report.ownCarIndex < -1 || report.ownCarIndex > 7 || (report.result != 0 && report.result != 1))
         std::abort();
+    for (const lounge::ReplayRow& row : lounge::replayRows(replay)) {
+        if (row.car < 0 || row.car > 7 || !replay.present(row.car))
+            std::abort();
+        if (lounge::loadparts(replay, row.car, catalogues, report.ownCarIndex, &current).size() > 20 * 131)
+            std::abort();
+        lounge::loadgears(replay, row.car, report.ownCarIndex, &current);
+    }
     catalogues.carSpecs.reset();
     catalogues.parts.reset();
     lounge::cheatcheck(replay, catalogues, {}, current);

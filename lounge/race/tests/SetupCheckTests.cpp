@@ -2,6 +2,7 @@
 // into a temporary install folder.
 #include "lounge/race/Catalogues.h"
 #include "lounge/race/Replay.h"
+#include "lounge/race/ReplayListing.h"
 #include "lounge/race/SetupCheck.h"
 #include "lounge/race/tests/SyntheticReplay.h"
 
@@ -341,6 +342,77 @@ TEST(Catalogues, LengthBytesAreClampedToTheirFields)
     EXPECT_EQ(records[0].partName, std::string(62, 'P'));
     EXPECT_TRUE(parseCarSpecs("").empty());
     EXPECT_TRUE(parsePartRecords(std::string(131, '\xFF')).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The car list keeps the car index of every row, so a row after a skipped car shows
+// that car and not the one at the row's number.
+TEST_F(SetupCheck, RowsKnowTheirCars)
+{
+    SyntheticReplay s;
+    roadster(s, 0, "Ann");
+    s.car(1).driver("Ghost");        // no description: no row
+    roadster(s, 2, "Bob", true).automatic(true);
+    roadster(s, 3, "Bob");           // the same driver as the row before: no row
+    roadster(s, 5, "Cy");
+    Replay replay;
+    replay.load(s.bytes());
+    const std::vector<ReplayRow> rows = replayRows(replay);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].car, 0);
+    EXPECT_EQ(rows[1].car, 2);
+    EXPECT_EQ(rows[1].driver, "Bob");
+    EXPECT_EQ(rows[1].description, "Roadster *");
+    EXPECT_EQ(rows[1].carType, "Mod");
+    EXPECT_EQ(rows[1].transmission, "Auto");
+    EXPECT_EQ(rows[2].car, 5);
+    EXPECT_EQ(rows[2].carType, "Stock");
+    EXPECT_EQ(rows[2].transmission, "Man");
+}
+
+TEST_F(SetupCheck, PartsInventoryAndTheOwnCarsIds)
+{
+    writeFile("parts.log", partRecord("A0", "Roadster", "0101", "Sport exhaust") +
+                               partRecord("A0", "Roadster", "0101", "Sport exhaust") +
+                               partRecord("A0", "Roadster", "0102", "Light wheels") +
+                               partRecord("A9", "GT", "0102", "GT wheels"));
+    SyntheticReplay s;
+    roadster(s, 0, "Ann").part(1, 0x0102).part(3, 0x0555).part(4, 0x01FD);
+    s.car(1).driver("Bob").description("Buggy").code(0x9D).part(0, 0x01FD);
+    Replay replay;
+    replay.load(s.bytes());
+    Catalogues catalogues = Catalogues::load(m_folder.string() + "/");
+
+    ResultRecord current;
+    EXPECT_EQ(loadparts(replay, 0, catalogues, 0, &current),
+              (std::vector<std::string>{"Sport exhaust", "Light wheels", "0555 - Unable to ID Part",
+                                        "01FD - Unable to ID Part"}));
+    EXPECT_EQ(current.partIds[0], "0101");
+    EXPECT_EQ(current.partIds[1], "0102");
+    EXPECT_EQ(current.partIds[2], "");
+    EXPECT_EQ(current.partIds[3], "0555");
+    EXPECT_EQ(current.partIds[4], "01FD");
+    // Another car's ids leave the result alone; 01FD of car 9D needs no name.
+    ResultRecord untouched;
+    EXPECT_TRUE(loadparts(replay, 1, catalogues, 0, &untouched).empty());
+    EXPECT_EQ(untouched.partIds[0], "");
+
+    catalogues.parts.reset();
+    EXPECT_EQ(loadparts(replay, 0, catalogues, 0, nullptr), std::vector<std::string>{"Unable to locate Parts File"});
+
+    s.car(0).gear(0, 3276).gear(7, 1);
+    replay.load(s.bytes());
+    ResultRecord gears;
+    const auto texts = loadgears(replay, 0, 0, &gears);
+    EXPECT_EQ(texts[0], "+0.05");
+    EXPECT_EQ(texts[7], " ?.??");
+    EXPECT_EQ(gears.gears, texts);
+    ResultRecord notOwn;
+    loadgears(replay, 0, 3, &notOwn);
+    EXPECT_EQ(notOwn.gears[0], "");
 }
 
 }  // namespace
