@@ -6,8 +6,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cctype>
-
 #include "lounge/LoungeSettings.h"
 #include "lounge/TextCodecs.h"
 
@@ -90,153 +88,54 @@ int applyServerList(ServerTable& table, const std::vector<ServerSlot>& entries) 
     return taken;
 }
 
+std::string serverListReplyFailure(std::string_view text, std::size_t entries) {
+    if (text.substr(0, 2) != "ok")
+        return "the reply does not begin with \"ok\"";
+    if (entries == 0)
+        return "the reply lists no server";
+    return {};
+}
+
+std::string serverListLine(std::string_view failure) {
+    if (failure.empty())
+        return kServersLoadedLine;
+    return kServersNotLoadedPrefix + std::string(failure);
+}
+
 namespace {
 
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
-    if (at + word.size() > text.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (lower(text[at + i]) != word[i])
-            return false;
+// Our own words for a failed request: Qt's error strings may quote the address.
+std::string networkFailure(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return "connection refused";
+    case QNetworkReply::RemoteHostClosedError:
+        return "the server closed the connection";
+    case QNetworkReply::HostNotFoundError:
+        return "server not found";
+    case QNetworkReply::TimeoutError:
+        return "no reply in time";
+    case QNetworkReply::ProtocolUnknownError:
+        return "unsupported address";
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return "broken reply";
+    default:
+        return "network error " + std::to_string(static_cast<int>(error));
     }
-    return true;
-}
-
-std::size_t findNoCase(std::string_view text, std::string_view word, std::size_t from) {
-    for (std::size_t i = from; i + word.size() <= text.size(); ++i) {
-        if (startsWithNoCase(text, i, word))
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-// Decodes the entity at text[at] == '&'; returns the bytes and how many were used.
-std::pair<std::string, std::size_t> decodeEntity(std::string_view text, std::size_t at) {
-    const std::size_t semi = text.find(';', at);
-    if (semi == std::string_view::npos || semi - at > 10)
-        return {"&", 1};
-    const std::string_view name = text.substr(at + 1, semi - at - 1);
-    const std::size_t used = semi - at + 1;
-    if (name == "amp")
-        return {"&", used};
-    if (name == "lt")
-        return {"<", used};
-    if (name == "gt")
-        return {">", used};
-    if (name == "quot")
-        return {"\"", used};
-    if (name == "apos" || name == "#39")
-        return {"'", used};
-    if (name == "nbsp")
-        return {" ", used};
-    if (name.size() >= 2 && name[0] == '#') {
-        const bool hexForm = name[1] == 'x' || name[1] == 'X';
-        const std::string_view digits = name.substr(hexForm ? 2 : 1);
-        unsigned long code = 0;
-        bool ok = !digits.empty();
-        for (char c : digits) {
-            int d = -1;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (hexForm && c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (hexForm && c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            if (d < 0 || code > 0x10FFFF) {
-                ok = false;
-                break;
-            }
-            code = code * (hexForm ? 16 : 10) + static_cast<unsigned long>(d);
-        }
-        // Lounge texts are single bytes: anything beyond a byte cannot appear in them.
-        if (ok)
-            return {std::string(1, code < 256 ? static_cast<char>(code) : '?'), used};
-    }
-    return {"&", 1};
-}
-
-bool looksLikeHtml(const QByteArray& body, const QByteArray& contentType) {
-    if (contentType.toLower().contains("html"))
-        return true;
-    for (char c : body) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
-            continue;
-        return c == '<';
-    }
-    return false;
 }
 
 }  // namespace
-
-std::string pageText(const QByteArray& body, const QByteArray& contentType) {
-    const std::string_view html(body.constData(), static_cast<std::size_t>(body.size()));
-    if (!looksLikeHtml(body, contentType))
-        return std::string(html);
-
-    std::string text;
-    std::size_t i = 0;
-    while (i < html.size()) {
-        const char c = html[i];
-        if (c == '&') {
-            auto [bytes, used] = decodeEntity(html, i);
-            text += bytes;
-            i += used;
-            continue;
-        }
-        if (c != '<') {
-            text += c;
-            ++i;
-            continue;
-        }
-        if (html.substr(i, 4) == "<!--") {
-            const std::size_t end = html.find("-->", i + 4);
-            i = end == std::string_view::npos ? html.size() : end + 3;
-            continue;
-        }
-        const std::size_t close = html.find('>', i);
-        if (close == std::string_view::npos)
-            break;
-        std::size_t nameStart = i + 1;
-        const bool closing = nameStart < close && html[nameStart] == '/';
-        if (closing)
-            ++nameStart;
-        std::size_t nameEnd = nameStart;
-        while (nameEnd < close && std::isalnum(static_cast<unsigned char>(html[nameEnd])))
-            ++nameEnd;
-        std::string name;
-        for (std::size_t k = nameStart; k < nameEnd; ++k)
-            name += lower(html[k]);
-        i = close + 1;
-        if (closing)
-            continue;
-        if (name == "br") {
-            text += '\n';
-        } else if (name == "head" || name == "script" || name == "style" || name == "title") {
-            // Not rendered: skip to the element's end tag.
-            const std::size_t end = findNoCase(html, "</" + name, i);
-            if (end == std::string_view::npos) {
-                i = html.size();
-            } else {
-                const std::size_t gt = html.find('>', end);
-                i = gt == std::string_view::npos ? html.size() : gt + 1;
-            }
-        }
-    }
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 ServerListFetcher::ServerListFetcher(QObject* parent)
     : QObject(parent), m_network(new QNetworkAccessManager(this)), m_timer(new QTimer(this)) {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
         // Ends in onReplyFinished with an "operation cancelled" error: a failed load.
-        if (m_reply)
+        if (m_reply) {
+            m_abortReason = "no reply in time";
             m_reply->abort();
+        }
     });
 }
 
@@ -258,6 +157,8 @@ void ServerListFetcher::cancel() {
 void ServerListFetcher::start(const std::string& address) {
     cancel();
     m_loaded = false;
+    m_abortReason = nullptr;
+    m_failure.clear();
     m_text.clear();
     m_entries.clear();
 
@@ -266,8 +167,10 @@ void ServerListFetcher::start(const std::string& address) {
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, &ServerListFetcher::onReplyFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
-        if (received > kMaxBodyBytes && m_reply == reply)
+        if (received > kMaxBodyBytes && m_reply == reply) {
+            m_abortReason = "the reply is too large";
             reply->abort();
+        }
     });
     m_timer->start(m_timeout);
 }
@@ -287,6 +190,13 @@ void ServerListFetcher::onReplyFinished() {
         m_loaded = true;
         m_text = pageText(body, contentType);
         m_entries = parseServerListReply(m_text);
+        m_failure = serverListReplyFailure(m_text, m_entries.size());
+    } else if (m_abortReason) {
+        m_failure = m_abortReason;
+    } else if (status != 0) {
+        m_failure = "HTTP status " + std::to_string(status);
+    } else {
+        m_failure = networkFailure(reply->error());
     }
     emit finished(m_loaded);
 }

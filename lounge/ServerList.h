@@ -14,10 +14,12 @@
 #include <QPointer>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lounge/PageText.h"
 #include "lounge/ServerTable.h"
 
 class QNetworkAccessManager;
@@ -46,12 +48,14 @@ std::vector<ServerSlot> parseServerListReply(std::string_view text);
 // Returns the number of entries taken.
 int applyServerList(ServerTable& table, const std::vector<ServerSlot>& entries);
 
-// The text content of a loaded page. A body that is HTML (content type text/html, or
-// a body whose first non-blank byte is "<") is reduced to its text: head, script and
-// style elements are dropped, "<br>" becomes a line break, other tags vanish, the
-// common entities (&amp; &lt; &gt; &quot; &#39; &nbsp; &#N; &#xN;) are decoded and
-// leading blanks are trimmed. Any other body is taken as it is.
-std::string pageText(const QByteArray& body, const QByteArray& contentType);
+// What went wrong when a list gives no server: a reply that does not begin with "ok",
+// or one that does but holds no usable entry; "" for a reply with entries.
+std::string serverListReplyFailure(std::string_view text, std::size_t entries);
+
+// The system line that ends a server-list load: "IP Servers Loaded - Please Login" for
+// a list that loaded, "Server List Not Loaded - " + failure otherwise.
+std::string serverListLine(std::string_view failure);
+inline constexpr const char* kServersNotLoadedPrefix = "Server List Not Loaded - ";
 
 // Loads the script page and parses it. One request at a time: start() while a load is
 // running abandons the running one (its result is never reported), and so does
@@ -79,6 +83,10 @@ public:
     bool loaded() const { return m_loaded; }            // a 2xx page arrived
     const std::string& text() const { return m_text; }  // its text content
     const std::vector<ServerSlot>& entries() const { return m_entries; }
+    // Why the last load gave no server ("" when it gave some): the status, the network
+    // failure, or what was wrong with the reply. Never holds the address (its query
+    // carries the caller's pass).
+    const std::string& failure() const { return m_failure; }
 
 signals:
     // The load ended; entries() holds what was parsed (empty on failure).
@@ -92,6 +100,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     bool m_loaded = false;
+    const char* m_abortReason = nullptr;  // why we aborted the running reply
+    std::string m_failure;
     std::string m_text;
     std::vector<ServerSlot> m_entries;
 };

@@ -156,11 +156,20 @@ std::string serverLine(const ServerSlot& slot) {
     return slot.name + ":" + slot.host + ":" + slot.port;
 }
 
-int readserverfile(ServerTable& table, const fs::path& file) {
+int readserverfile(ServerTable& table, const fs::path& file, std::string* failure) {
+    const std::string name = file.filename().string();
     std::string bytes;
-    if (!readFileHead(file, bytes))
+    if (!readFileHead(file, bytes)) {
+        if (failure) {
+            std::error_code ec;
+            *failure = fs::exists(file, ec) ? name + " cannot be read" : name + " not found";
+        }
         return 0;
-    return readserverbytes(table, bytes);
+    }
+    const int added = readserverbytes(table, bytes);
+    if (added == 0 && failure)
+        *failure = name + " lists no server";
+    return added;
 }
 
 int readserverbytes(ServerTable& table, std::string_view bytes) {

@@ -104,8 +104,10 @@ std::string serverLine(const ServerSlot& slot);
 
 // readserverfile: adds each usable line of the file to the table with addserver (the
 // caller clears the table first, as getservers does). A missing file adds nothing.
-// Returns the number of servers added.
-int readserverfile(ServerTable& table, const std::filesystem::path& file);
+// Returns the number of servers added; when none was, `failure` says why (the file is
+// missing, cannot be read, or lists no usable server), naming the file only.
+int readserverfile(ServerTable& table, const std::filesystem::path& file,
+                   std::string* failure = nullptr);
 // The same over the file's bytes.
 int readserverbytes(ServerTable& table, std::string_view bytes);
 
@@ -131,6 +133,7 @@ inline constexpr const char* kNoServerNameMessage = "Please Enter a Server Name"
 inline constexpr const char* kSelectGameMessage = "Select Gametype AX or TZ";
 inline constexpr const char* kServerAddedMessage = "Server Added";
 inline constexpr const char* kServerRemovedMessage = "Server Removed from List";
+inline constexpr const char* kServerNotInListMessage = "Server Not in List - Nothing Removed";
 inline constexpr const char* kManualListSavedMessage = "New Manual Server List Saved";
 inline constexpr const char* kServersLoadedLine = "IP Servers Loaded - Please Login";
 inline constexpr const char* kDeleteFileConfirmText =

@@ -33,6 +33,8 @@ fs::path SettingsFile::pathFor(std::string_view installFolder) {
 SettingsFile::ReadResult SettingsFile::read(const fs::path& file) {
     m_values = {};
     m_coded = {};
+    m_codedValues = {};
+    m_hasCoded = {};
     std::error_code ec;
     if (!fs::exists(file, ec))
         return ec ? ReadResult::Unreadable : ReadResult::Missing;
@@ -43,6 +45,8 @@ SettingsFile::ReadResult SettingsFile::read(const fs::path& file) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         m_coded[i] = lines[i];
         m_values[i] = passdec2(lines[i]);
+        m_codedValues[i] = m_values[i];
+        m_hasCoded[i] = true;
     }
     return ReadResult::Read;
 }
@@ -50,7 +54,13 @@ SettingsFile::ReadResult SettingsFile::read(const fs::path& file) {
 bool SettingsFile::write(const fs::path& file, std::string* error) {
     std::array<std::string, kLineCount> coded;
     std::string text;
-    for (int i = 0; i < kLineCount; ++i) {
+    for (std::size_t i = 0; i < kLineCount; ++i) {
+        if (m_hasCoded[i] && m_values[i] == m_codedValues[i]) {
+            coded[i] = m_coded[i];
+            text += coded[i];
+            text += "\r\n";
+            continue;
+        }
         try {
             coded[i] = passenc(m_values[i]);
         } catch (const std::exception&) {
@@ -65,6 +75,8 @@ bool SettingsFile::write(const fs::path& file, std::string* error) {
     if (!platform::writeFileAtomically(file, text, platform::FileAccess::OwnerOnly, error))
         return false;
     m_coded = std::move(coded);
+    m_codedValues = m_values;
+    m_hasCoded.fill(true);
     return true;
 }
 

@@ -69,8 +69,11 @@ public:
     // Nothing else (defaults, controls) happens here.
     ReadResult read(const std::filesystem::path& file);
 
-    // writepathfile: 61 lines, each value through passenc, "\r\n" after each; the coded
-    // lines become what was written. Returns false when the file could not be written
+    // writepathfile: 61 lines, "\r\n" after each. A line whose value is still the one
+    // read from (or last written to) the file is written back byte for byte as it stood,
+    // so a line this program does not own, or one that does not decode, is never
+    // re-encoded; every other value goes through passenc. The coded lines become what
+    // was written. Returns false when the file could not be written
     // (the previous file is then unchanged) or a value is too long for the digit codec;
     // `error` names the step or line, never a value.
     bool write(const std::filesystem::path& file, std::string* error = nullptr);
@@ -105,6 +108,9 @@ public:
 private:
     std::array<std::string, kLineCount> m_values;
     std::array<std::string, kLineCount> m_coded;
+    // What each coded line decoded to, and whether the file had that line at all.
+    std::array<std::string, kLineCount> m_codedValues;
+    std::array<bool, kLineCount> m_hasCoded{};
 };
 
 }  // namespace lounge

@@ -27,10 +27,27 @@ bool fail(std::string* error, std::string text) {
     return false;
 }
 
+// The file a chain of symbolic links ends at (it need not exist yet); nothing for a loop.
+bool followLinks(fs::path& path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(path, ec)))
+            return true;
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec)
+            return false;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return false;
+}
+
 }  // namespace
 
-bool writeFileAtomically(const fs::path& target, std::string_view bytes, FileAccess access,
+bool writeFileAtomically(const fs::path& link, std::string_view bytes, FileAccess access,
                          std::string* error) {
+    fs::path target = link;
+    if (!followLinks(target))
+        return fail(error, "cannot follow the links of " + link.string());
     fs::path temp = target;
     temp += ".tmp";
 

@@ -15,7 +15,8 @@ enum class FileAccess {
     KeepExisting,  // the target's permissions; 0600 for a new file
 };
 
-// Replaces `target` with `bytes`. Returns false (target untouched, temporary removed)
+// Replaces `target` with `bytes`. A target that is a symbolic link (or a chain of them)
+// stays a link: the file it points to is the one replaced, atomically, beside itself. Returns false (target untouched, temporary removed)
 // when the temporary file cannot be created, written, flushed or renamed; `error` then
 // says which step failed (never the content).
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes,

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdlib>
@@ -129,15 +130,50 @@ TEST(ServerListPage, TextContentOfThePage) {
         {"plain text as is", "ok\r\n1AX - A(h/1)", "text/plain", "ok\r\n1AX - A(h/1)"},
         {"plain text keeps leading blank", " ok", "text/plain", " ok"},
         {"html by type", "<html><head><title>ok</title></head><body>\nok<br>1AX - A&amp;B(h/1)</body></html>",
-         "text/html; charset=iso-8859-1", "ok\n1AX - A&B(h/1)"},
+         "text/html; charset=iso-8859-1", "ok\r\n1AX - A&B(h/1)"},
         {"html by first byte", "  <HTML><BODY>ok<!-- (x/1) --><SCRIPT>a(b/2)</SCRIPT>-->AX(h/3)</BODY></HTML>", "",
          "ok-->AX(h/3)"},
-        {"entities", "<p>&lt;&gt;&quot;&#39;&#65;&#x42;&nbsp;&bogus; &#300;</p>", "text/html",
-         "<>\"'AB &bogus; ?"},
+        {"entities", "<p>&lt;&gt;&quot;&#39;&#65;&#x42;&nbsp;&bogus; &#300;&eacute;&amp</p>", "text/html",
+         "<>\"'AB &bogus; ?\xE9&"},
         {"unterminated tag", "<b>ok<i", "text/html", "ok"},
+        {"white space collapses", "<p>  a \r\n\t b  </p>  <p>\n c</p>", "text/html", "a b\r\nc"},
+        {"break then blank", "ok<br>\r\n   AX<br><br>TZ", "text/html", "ok\r\nAX\r\n\r\nTZ"},
+        {"blocks meet once", "<div><p>a</p></div><div><ul><li>b</li><li>c</li></ul></div>", "text/html",
+         "a\r\nb\r\nc"},
+        {"no-break spaces stay", "<p>&nbsp;&nbsp;a\xA0 b</p>", "text/html", "  a  b"},
+        {"preformatted keeps lines", "<pre>a  b\r\nc\n</pre>d", "text/html", "a  b\r\nc\r\nd"},
+        {"quoted '>' inside a tag", "<a title='x>y'>ok</a>", "text/html", "ok"},
+        {"stray '<'", "<p>a < b <3</p>", "text/html", "a < b <3"},
+        {"utf-8 page", "<meta charset=\"utf-8\"><p>K\xC3\xB6ln \xE2\x82\xAC &#8364;</p>", "text/html",
+         "K\xF6ln ? ?"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lounge::pageText(c.body, c.contentType), c.text) << c.label;
+}
+
+// Ordinary pages give the same text as Qt's own rich-text document (its paragraph and
+// line separators taken as "\r\n").
+TEST(ServerListPage, OrdinaryPagesReadAsQtReadsThem) {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "lounge_tests";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    const char* pages[] = {
+        "ok<br>&nbsp;AX - Home(127.0.0.1/2000)<br>&nbsp;TZ - B(h/1)",
+        "<html><head><title>x</title><style>p{}</style></head><body>\n<p>ok<br>\n&nbsp;AX  -   Fish &amp; "
+        "Chips(127.0.0.1/2000)<br>\r\n&nbsp;TZ - x(h/2)</p>\n<p>&nbsp;AX - p(h/3)</p><div>&nbsp;AX - d(h/4)</div>"
+        "</body></html>",
+        "<body>ok<p>one</p><p>two <b>bold</b> &lt;three&gt;</p><div>four</div><p>five</p></body>",
+        "<h1>Title</h1><ul><li>a</li><li>b&#233;</li></ul><p>end</p>",
+    };
+    for (const char* page : pages) {
+        QTextDocument document;
+        document.setHtml(QString::fromLatin1(page));
+        const std::string expected = document.toPlainText().replace(QChar('\n'), QStringLiteral("\r\n")).toLatin1().toStdString();
+        EXPECT_EQ(lounge::pageText(page, "text/html"), expected) << page;
+    }
 }
 
 class ServerListFetchTest : public ::testing::Test {
@@ -197,6 +233,8 @@ TEST_F(ServerListFetchTest, LoadsTheScriptWithTheEncodedQueryAndParsesTheReply) 
 
     EXPECT_TRUE(fetcher.loaded());
     EXPECT_EQ(fetcher.entries(), (std::vector<ServerSlot>{web("AX - Home", "127.0.0.1", "2300"), web("TZ - Club", "club", "80")}));
+    EXPECT_EQ(fetcher.failure(), "");
+    EXPECT_EQ(lounge::serverListLine(fetcher.failure()), lounge::kServersLoadedLine);
     ServerTable table;
     lounge::applyServerList(table, fetcher.entries());
     EXPECT_EQ(table.usedNames(), (std::vector<std::string>{"AX - Home", "TZ - Club"}));
@@ -207,16 +245,18 @@ TEST_F(ServerListFetchTest, EveryFailureStillFinishesWithNoEntry) {
         const char* label;
         peers::HttpReply reply;
         bool loaded;
+        std::string failure;
     };
     const Case cases[] = {
-        {"no ok", peers::HttpReply::text("error: bad caller (x/1)"), true},
-        {"malformed only", peers::HttpReply::text("ok---broken)---(h/1)---x(h/0)"), true},
-        {"error status", peers::HttpReply::error(500, "Internal Server Error", "ok---AX - A(h/1)"), false},
+        {"no ok", peers::HttpReply::text("error: bad caller (x/1)"), true, "the reply does not begin with \"ok\""},
+        {"malformed only", peers::HttpReply::text("ok---broken)---(h/1)---x(h/0)"), true, "the reply lists no server"},
+        {"error status", peers::HttpReply::error(500, "Internal Server Error", "ok---AX - A(h/1)"), false,
+         "HTTP status 500"},
         {"closed without reply", [] {
              peers::HttpReply r;
              r.kind = peers::HttpReply::Kind::Close;
              return r;
-         }(), false},
+         }(), false, "the server closed the connection"},
     };
     for (const Case& c : cases) {
         peer.setReply("/server1.php", c.reply);
@@ -224,11 +264,14 @@ TEST_F(ServerListFetchTest, EveryFailureStillFinishesWithNoEntry) {
         fetcher.start(lounge::serverListAddress(peer.baseUrl(), "quiver"));
         EXPECT_EQ(runUntilFinished(fetcher), std::vector<bool>{c.loaded}) << c.label;
         EXPECT_TRUE(fetcher.entries().empty()) << c.label;
+        EXPECT_EQ(fetcher.failure(), c.failure) << c.label;
+        EXPECT_EQ(lounge::serverListLine(fetcher.failure()), "Server List Not Loaded - " + c.failure) << c.label;
     }
 
     lounge::ServerListFetcher fetcher;
     fetcher.start(lounge::serverListAddress(peer.baseUrl(), "quiver").replace(0, 4, "ftp:"));
     EXPECT_EQ(runUntilFinished(fetcher), std::vector<bool>{false}) << "unsupported address";
+    EXPECT_EQ(fetcher.failure(), "unsupported address");
 }
 
 TEST_F(ServerListFetchTest, SilentServerEndsAtTheTimeOut) {
@@ -238,6 +281,7 @@ TEST_F(ServerListFetchTest, SilentServerEndsAtTheTimeOut) {
     fetcher.start(lounge::serverListAddress(peer.baseUrl(), "quiver"));
     EXPECT_EQ(runUntilFinished(fetcher), std::vector<bool>{false});
     EXPECT_TRUE(fetcher.entries().empty());
+    EXPECT_EQ(fetcher.failure(), "no reply in time");
 }
 
 TEST_F(ServerListFetchTest, RestartAbandonsTheRunningLoad) {

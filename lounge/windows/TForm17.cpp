@@ -394,8 +394,9 @@ void TForm17::getservers()
         // A page still loading for an earlier "Automatic" would otherwise land on top
         // of the list read from the file.
         m_fetcher->cancel();
-        readserverfile(state.servers, serverFilePath(state.installFolder, serverFileForMode(mode)));
-        serverload();
+        std::string failure;
+        readserverfile(state.servers, serverFilePath(state.installFolder, serverFileForMode(mode)), &failure);
+        serverload(failure);
         return;
     }
     std::string address;
@@ -405,7 +406,7 @@ void TForm17::getservers()
         // A caller name the codec cannot carry: no page can be asked for, so this ends
         // as a load that failed, with an empty list and Login on.
         m_fetcher->cancel();
-        serverload();
+        serverload("the caller name is too long");
         return;
     }
     m_fetcher->start(address);
@@ -417,10 +418,10 @@ void TForm17::WebBrowser2NavigateComplete2()
     if (serverListMode() != kServerModeAutomatic)
         return;
     applyServerList(main().state.servers, m_fetcher->entries());
-    serverload();
+    serverload(m_fetcher->failure());
 }
 
-void TForm17::serverload()
+void TForm17::serverload(const std::string& failure)
 {
     TForm1& form1 = main();
     MainState& state = form1.state;
@@ -454,7 +455,7 @@ void TForm17::serverload()
     if (!state.loggedIn) {
         form1.ComboBox2Change();
         form1.DsFancyButton1->setEnabled(true);
-        form1.sendmess(kServersLoadedLine);
+        form1.sendmess(serverListLine(failure));
     }
 }
 
@@ -523,10 +524,12 @@ void TForm17::DsFancyButton1Click()
         pictureChosen(fromQString(file));
 }
 
-void TForm17::pictureChosen(const std::string& file)
+void TForm17::pictureChosen(const std::string& chosen)
 {
-    if (file.empty() || !messageBoxes().confirm(this, kImmediateEffectConfirmText, ConfirmButtons::OkAbort))
+    if (chosen.empty() || !messageBoxes().confirm(this, kImmediateEffectConfirmText, ConfirmButtons::OkAbort))
         return;
+    // Stored as the path boxes store paths, with "\" separators; mapPath reads it back.
+    const std::string file = platform::toWindowsSeparators(chosen);
     Edit18->setText(toQString(file));
     if (!writecss(main().state.installFolder, file))
         throw std::runtime_error("the skin page could not be written");
@@ -674,7 +677,10 @@ void TForm17::DsFancyButton13Click()
     const std::string box = fromQString(ComboBox2->currentText());
     if (!messageBoxes().confirm(this, removeServerConfirmText(box), ConfirmButtons::OkCancel))
         return;
-    main().state.servers.removeServer(box);
+    if (!main().state.servers.removeServer(box)) {
+        messageBoxes().information(this, kServerNotInListMessage);
+        return;
+    }
     serverload();
     messageBoxes().information(this, kServerRemovedMessage);
 }

@@ -56,7 +56,8 @@ public:
     // Server list.
     void getservers();
     void WebBrowser2NavigateComplete2();
-    void serverload();
+    // `failure` says why the list just read gave no server ("" when it loaded).
+    void serverload(const std::string& failure = {});
     // The mode box's value; "Automatic" when empty.
     std::string serverListMode() const;
     ServerListFetcher& WebBrowser2() const { return *m_fetcher; }

@@ -51,7 +51,7 @@ private slots:
     void formActivateFillsTheBoxes();
     void saveWritesLanguageAndPictureLines();
     void cancelReloadsTheServerList();
-    void removingAnUnknownNameStillReportsRemoved();
+    void removingAnUnknownNameSaysSo();
     void fileModeCancelsTheRunningWebLoad();
     void lateWebReplyKeepsTheFileList();
     void serverloadWhileLoggedInKeepsTheChoice();
@@ -243,10 +243,12 @@ void OptionsTest::backgroundPictureWritesSkinPage()
     QVERIFY(picture.save(QString::fromStdString(file.string())));
 
     lounge.options().pictureChosen(file.string());
-    QCOMPARE(lounge.options().Edit18->text().toStdString(), file.string());
+    // Stored like the other path boxes: "\" separators, read back through the path map.
+    const std::string stored = platform::toWindowsSeparators(file.string());
+    QCOMPARE(lounge.options().Edit18->text().toStdString(), stored);
     std::ifstream page(lounge.installDir / kSkinPageName, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(page)), {});
-    QVERIFY(text.find("background-image: url(" + file.string() + ")") != std::string::npos);
+    QVERIFY(text.find("background-image: url(" + stored + ")") != std::string::npos);
     QCOMPARE(lounge.options().WebBrowser1->backgroundPicture(), file);
 
     // The main window shows the same page once its skin page is shown again.
@@ -481,7 +483,7 @@ void OptionsTest::cancelReloadsTheServerList()
     QCOMPARE(options.ComboBox2->count(), 1);
 }
 
-void OptionsTest::removingAnUnknownNameStillReportsRemoved()
+void OptionsTest::removingAnUnknownNameSaysSo()
 {
     Lounge& lounge = start({{SettingsLine::ServerListMode, kServerModeManual}});
     Lounge::writeServers(lounge.installDir / kManualServerFileName, {{"AX - Home", "10.0.0.1", "4000", "U"}});
@@ -491,7 +493,7 @@ void OptionsTest::removingAnUnknownNameStillReportsRemoved()
     lounge.boxes.clear();
     options.DsFancyButton13Click();
     QCOMPARE(lounge.boxes.texts(), (std::vector<std::string>{removeServerConfirmText("AX - Nobody"),
-                                                             kServerRemovedMessage}));
+                                                             kServerNotInListMessage}));
     QCOMPARE(lounge.form1().state.servers.usedNames(), std::vector<std::string>{"AX - Home"});
 }
 

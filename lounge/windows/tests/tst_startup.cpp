@@ -5,6 +5,7 @@
 #include "lounge/ServerList.h"
 #include "lounge/SkinPage.h"
 #include "lounge/TextCodecs.h"
+#include "tests/peers/HttpPeer.h"
 
 #include <QComboBox>
 #include <QTcpServer>
@@ -62,6 +63,11 @@ private slots:
     void serverListFromWebScript();
     void serverListFromManualFile();
     void callerNameTooLongStillEnablesLogin();
+    void serverListPageInHtml();
+    void failedServerListLoadsSaySo_data();
+    void failedServerListLoadsSaySo();
+    void undecodableUnusedLinesSurviveStartAndSave();
+    void linkedSettingsFileKeepsItsLink();
     void startsOnFirstShow();
 
 private:
@@ -303,8 +309,146 @@ void StartupTest::callerNameTooLongStillEnablesLogin()
     TForm1& form1 = *lounge.startUp().Form1;
     QVERIFY(form1.DsFancyButton1->isEnabled());
     QCOMPARE(form1.ComboBox2->count(), 0);
-    QVERIFY(lounge.chatHas(kServersLoadedLine));
+    QVERIFY(lounge.chatHas("Server List Not Loaded - the caller name is too long"));
+    QVERIFY(!lounge.chatHas(kServersLoadedLine));
     QVERIFY(!lounge.options().WebBrowser2().busy());
+}
+
+void StartupTest::serverListPageInHtml()
+{
+    // A script that answers as a web page: line breaks, paragraphs, entities and the
+    // white space of hand-written HTML. The page's text is what the entries are cut from.
+    peers::HttpPeer peer;
+    QVERIFY(peer.start());
+    peer.setReply("/server1.php", peers::HttpReply::text(
+        "<html>\r\n<head><title>Servers (list/1)</title>\r\n<style>p { margin: 0 }</style></head>\r\n"
+        "<body>\r\n  ok<br>\r\n&nbsp;AX - Home   Lounge(127.0.0.1/4000)<br>\r\n"
+        "&nbsp;TZ - Fish &amp; Chips(10.0.0.2/4001)\r\n"
+        "<p>&nbsp;AX - <b>Bold</b>\tOne(10.0.0.3/4002)</p>\r\n"
+        "<div>&#32;TZ - Last(10.0.0.4/4003)</div>\r\n</body>\r\n</html>\r\n",
+        "text/html; charset=iso-8859-1"));
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    lounge.registry.setString(LoungeSettings::kRegistryKey, LoungeSettings::kWebBase, peer.baseUrl());
+    TForm1& form1 = *lounge.startUp().Form1;
+    QTRY_VERIFY_WITH_TIMEOUT(form1.DsFancyButton1->isEnabled(), 10000);
+
+    QCOMPARE(form1.state.servers.usedNames(),
+             (std::vector<std::string>{"AX - Home Lounge", "TZ - Fish & Chips", "AX - Bold One", "TZ - Last"}));
+    QCOMPARE(form1.state.servers.slot(3).host, std::string("10.0.0.4"));
+    QCOMPARE(form1.state.servers.slot(3).port, std::string("4003"));
+    QCOMPARE(form1.ComboBox2->currentText(), QStringLiteral("AX - Home Lounge"));
+    QCOMPARE(form1.state.gameSelector, std::string("AX"));
+    QVERIFY(lounge.chatHas(kServersLoadedLine));
+}
+
+void StartupTest::failedServerListLoadsSaySo_data()
+{
+    QTest::addColumn<int>("kind");  // 0 error status, 1 no "ok", 2 cut connection, 3..4 files
+    QTest::addColumn<QString>("line");
+    QTest::newRow("status 500") << 0 << "Server List Not Loaded - HTTP status 500";
+    QTest::newRow("no ok") << 1 << "Server List Not Loaded - the reply does not begin with \"ok\"";
+    QTest::newRow("cut connection") << 2 << "Server List Not Loaded - the server closed the connection";
+    QTest::newRow("missing manual file") << 3 << "Server List Not Loaded - servers.rdn not found";
+    QTest::newRow("missing last-used file") << 4 << "Server List Not Loaded - lastused.rdn not found";
+}
+
+void StartupTest::failedServerListLoadsSaySo()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, line);
+    peers::HttpPeer peer;
+    QVERIFY(peer.start());
+    if (kind == 0) {
+        peer.setReply("/server1.php", peers::HttpReply::error(500, "Internal Server Error", "ok   AX - A(h/1)"));
+    } else if (kind == 1) {
+        peer.setReply("/server1.php", peers::HttpReply::text("<p>error: unknown caller</p>", "text/html"));
+    } else if (kind == 2) {
+        peers::HttpReply cut;
+        cut.kind = peers::HttpReply::Kind::Close;
+        peer.setReply("/server1.php", cut);
+    }
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    lounge.registry.setString(LoungeSettings::kRegistryKey, LoungeSettings::kWebBase, peer.baseUrl());
+    if (kind == 3)
+        Lounge::writeSettings(lounge.installDir, {{SettingsLine::ServerListMode, kServerModeManual}});
+    if (kind == 4)
+        Lounge::writeSettings(lounge.installDir, {{SettingsLine::ServerListMode, kServerModeLastUsed}});
+    TForm1& form1 = *lounge.startUp().Form1;
+    QTRY_VERIFY_WITH_TIMEOUT(form1.DsFancyButton1->isEnabled(), 10000);
+    QVERIFY2(lounge.chatHas(line.toStdString()), platform::fromQString(form1.RichEdit1->toPlainText()).c_str());
+    QVERIFY(!lounge.chatHas(kServersLoadedLine));
+    QCOMPARE(form1.ComboBox2->count(), 0);
+}
+
+void StartupTest::undecodableUnusedLinesSurviveStartAndSave()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    Lounge::writeSettings(lounge.installDir, {{SettingsLine::Game2UserName, "racer"},
+                                              {SettingsLine::ServerListMode, kServerModeManual}});
+    // Lines 25 and 26 belong to another program: text that is no digit code at all, and
+    // a code with a broken group. Line 40 holds bytes that are no text.
+    const fs::path file = lounge.installDir / SettingsFile::kFileName;
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(file, std::ios::binary);
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l.substr(0, l.size() - (l.ends_with('\r') ? 1 : 0)));
+    }
+    QCOMPARE(lines.size(), std::size_t(SettingsFile::kLineCount));
+    lines[25] = "C:\\Other Program\\profile #7";
+    lines[26] = "12345x789";
+    lines[40] = std::string("\x01\xff\xfe ", 4);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (const std::string& l : lines)
+            out << l << "\r\n";
+    }
+    auto unowned = [&] {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<std::string> now;
+        for (std::string l; std::getline(in, l);)
+            now.push_back(l);
+        return now;
+    };
+
+    lounge.startUp();  // writes the settings file back
+    std::vector<std::string> afterStart = unowned();
+    QCOMPARE(afterStart.size(), std::size_t(SettingsFile::kLineCount));
+    QCOMPARE(afterStart[25], lines[25] + "\r");
+    QCOMPARE(afterStart[26], lines[26] + "\r");
+    QCOMPARE(afterStart[40], lines[40] + "\r");
+
+    TForm17& options = lounge.options();
+    options.Edit4->setText(QStringLiteral("other"));
+    options.DsFancyButton9Click();  // "Save"
+    const std::vector<std::string> afterSave = unowned();
+    QCOMPARE(afterSave[25], lines[25] + "\r");
+    QCOMPARE(afterSave[26], lines[26] + "\r");
+    QCOMPARE(afterSave[40], lines[40] + "\r");
+    QCOMPARE(Lounge::readSettings(lounge.installDir).value(SettingsLine::Game2UserName), std::string("other"));
+}
+
+void StartupTest::linkedSettingsFileKeepsItsLink()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    // The settings live elsewhere; the install folder holds a relative link to them.
+    const fs::path shared = lounge.installDir.parent_path() / "shared";
+    fs::create_directories(shared);
+    Lounge::writeSettings(shared, {{SettingsLine::Game2UserName, "racer"}});
+    const fs::path link = lounge.installDir / SettingsFile::kFileName;
+    fs::create_symlink(fs::path("..") / "shared" / SettingsFile::kFileName, link);
+
+    lounge.startUp();  // reads through the link and writes the file back
+    QVERIFY(fs::is_symlink(fs::symlink_status(link)));
+    QCOMPARE(fs::read_symlink(link), fs::path("..") / "shared" / SettingsFile::kFileName);
+    QCOMPARE(Lounge::readSettings(shared).value(SettingsLine::Game2UserName), std::string("racer"));
+    // The write reached the target: the colour defaults are now stored in it.
+    QCOMPARE(Lounge::readSettings(shared).value(SettingsLine::PanelColour), std::string(kDefaultPanelColour));
+    QVERIFY(!fs::exists(lounge.installDir / (std::string(SettingsFile::kFileName) + ".tmp")));
 }
 
 void StartupTest::startsOnFirstShow()
