@@ -31,7 +31,7 @@ bool isSpace(char c) {
 }
 
 // Names of the Latin-1 characters 160..255, in order.
-constexpr std::array<const char*, 96> kLatin1Names = {
+constexpr std::array<std::string_view, 96> kLatin1Names = {
     "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect", "uml", "copy",
     "ordf", "laquo", "not", "shy", "reg", "macr", "deg", "plusmn", "sup2", "sup3", "acute",
     "micro", "para", "middot", "cedil", "sup1", "ordm", "raquo", "frac14", "frac12",
@@ -46,6 +46,8 @@ constexpr std::array<const char*, 96> kLatin1Names = {
 
 // The code point of a named entity, or -1.
 long namedEntity(std::string_view name) {
+    if (name.empty())
+        return -1;
     if (name == "amp") return '&';
     if (name == "lt") return '<';
     if (name == "gt") return '>';
@@ -59,12 +61,12 @@ long namedEntity(std::string_view name) {
 }
 
 bool isBlockElement(std::string_view name) {
-    static constexpr const char* kBlocks[] = {
+    static constexpr std::string_view kBlocks[] = {
         "p", "div", "li", "ul", "ol", "dl", "dt", "dd", "tr", "td", "th", "table",
         "caption", "thead", "tbody", "tfoot", "h1", "h2", "h3", "h4", "h5", "h6",
         "blockquote", "pre", "hr", "address", "center", "form", "fieldset", "body",
         "html", "section", "article", "header", "footer", "nav", "aside", "main"};
-    for (const char* block : kBlocks) {
+    for (std::string_view block : kBlocks) {
         if (name == block)
             return true;
     }

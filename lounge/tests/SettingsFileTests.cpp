@@ -92,6 +92,42 @@ TEST_F(SettingsFileTest, SixtyOneValuesRoundTripAsCodedCrlfLines) {
     EXPECT_EQ(reread.codedLines(), settings.codedLines());
 }
 
+// Lines that still hold what was read go back byte for byte, decodable or not; a value
+// the program changed is coded afresh; a line the file lacked is coded as empty.
+TEST_F(SettingsFileTest, UnchangedLinesAreWrittenBackAsRead) {
+    std::string text;
+    std::vector<std::string> raw(40);
+    for (int i = 0; i < 40; ++i)
+        raw[i] = lounge::passenc("value " + std::to_string(i));
+    raw[25] = "not digits at all \xFF";
+    raw[26] = "123456x89";  // a broken group
+    raw[27] = "";           // a blank line
+    raw[Line::Game2UserName] = "garbage";
+    for (const std::string& line : raw)
+        text += line + "\n";  // written by another program, with bare line feeds
+    spit(file, text);
+
+    SettingsFile settings;
+    ASSERT_EQ(settings.read(file), SettingsFile::ReadResult::Read);
+    settings.setValue(Line::Game2UserName, "racer");
+    ASSERT_TRUE(settings.write(file));
+    auto lines = crlfLines(slurp(file));
+    ASSERT_EQ(lines.size(), 61u);
+    for (int i = 0; i < 40; ++i) {
+        if (i != Line::Game2UserName) {
+            EXPECT_EQ(lines[i], raw[i]) << "line " << i;
+        }
+    }
+    EXPECT_EQ(lounge::passdec2(lines[Line::Game2UserName]), "racer");
+    EXPECT_EQ(lines[50].size(), 6u) << "a line the file lacked is an empty value";
+
+    // A second round keeps them too.
+    SettingsFile again;
+    ASSERT_EQ(again.read(file), SettingsFile::ReadResult::Read);
+    ASSERT_TRUE(again.write(file));
+    EXPECT_EQ(crlfLines(slurp(file)), lines);
+}
+
 TEST_F(SettingsFileTest, ReadsEveryLineEndingAndLeavesMissingLinesEmpty) {
     struct Case {
         const char* ending;

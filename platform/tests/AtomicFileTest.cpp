@@ -79,3 +79,37 @@ TEST(AtomicFile, FailureLeavesTheTargetAndSaysWhichStep) {
     EXPECT_FALSE(platform::writeFileAtomically(temp.path() / "missing" / "file.txt", "x", FileAccess::Default, &error));
     EXPECT_FALSE(error.empty());
 }
+
+// A link stays a link: the file at the end of the chain is replaced, beside itself.
+TEST(AtomicFile, LinkedTargetIsWrittenThroughAndStaysALink) {
+    platform::test::TempFolder temp;
+    fs::create_directories(temp.path() / "real");
+    const fs::path real = temp.path() / "real" / "file.txt";
+    ASSERT_TRUE(platform::writeFileAtomically(real, "old", FileAccess::KeepExisting));
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path middle = temp.path() / "middle.txt";
+    const fs::path link = temp.path() / "link.txt";
+    fs::create_symlink(fs::path("real") / "file.txt", middle);  // relative
+    fs::create_symlink(middle, link);                              // absolute, to a link
+
+    ASSERT_TRUE(platform::writeFileAtomically(link, "new", FileAccess::KeepExisting));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(middle)));
+    EXPECT_EQ(fs::read_symlink(link), middle);
+    EXPECT_EQ(contentOf(real), "new");
+    EXPECT_EQ(modeOf(real), 0640u);
+    EXPECT_FALSE(fs::exists(temp.path() / "link.txt.tmp"));
+    EXPECT_FALSE(fs::exists(temp.path() / "real" / "file.txt.tmp"));
+
+    // A link to a file not there yet creates it; a loop of links is refused.
+    const fs::path dangling = temp.path() / "dangling.txt";
+    fs::create_symlink(fs::path("real") / "later.txt", dangling);
+    ASSERT_TRUE(platform::writeFileAtomically(dangling, "later"));
+    EXPECT_EQ(contentOf(temp.path() / "real" / "later.txt"), "later");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dangling)));
+    fs::create_symlink(temp.path() / "loop-b", temp.path() / "loop-a");
+    fs::create_symlink(temp.path() / "loop-a", temp.path() / "loop-b");
+    std::string error;
+    EXPECT_FALSE(platform::writeFileAtomically(temp.path() / "loop-a", "x", FileAccess::Default, &error));
+    EXPECT_NE(error.find("links"), std::string::npos) << error;
+}
