@@ -8,6 +8,8 @@
 #include "lounge/race/windows/TForm18.h"
 #include "lounge/windows/TForm20.h"
 #include "lounge/race/windows/TForm8.h"
+#include "lounge/race/windows/TForm11.h"
+#include "lounge/windows/TForm1RaceSide.h"
 #include "platform/Registry.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/Application.h"
@@ -21,6 +23,7 @@
 #include "platform/qt/WebBrowser.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
@@ -268,7 +271,8 @@ void TForm1::buildControls()
     ClientSocket1->setObjectName(QStringLiteral("ClientSocket1"));
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(300000);
+    // The keep-alive's 300 s are kept by the platform clock; Timer2 only asks it.
+    Timer2->setInterval(1000);
     FolderMonitor1 = new platform::TFolderMonitor(this);
     FolderMonitor1->setObjectName(QStringLiteral("FolderMonitor1"));
     FolderMonitor2 = new platform::TFolderMonitor(this);
@@ -283,6 +287,14 @@ void TForm1::buildControls()
     connect(DsFancyButton17, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton17Click(); }));
     connect(DsFancyButton18, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton18Click(); }));
     connect(DsFancyButton20, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton20Click(); }));
+    connect(DsFancyButton3, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton3Click(); }));
+    // Only typing enables "GO"; gaining the focus does nothing (it used to start a race).
+    connect(Edit7, &QLineEdit::textEdited, this, platform::guarded([this] { Edit7Change(); }));
+    connect(Timer2, &QTimer::timeout, this, platform::guarded([this] { Timer2Timer(); }));
+    connect(FolderMonitor1, &platform::TFolderMonitor::change, this,
+            platform::guarded([this] { FolderMonitor1Change(); }));
+    connect(FolderMonitor2, &platform::TFolderMonitor::change, this,
+            platform::guarded([this] { FolderMonitor2Change(); }));
 
     WebBrowser1->lower();
 }
@@ -499,9 +511,57 @@ void TForm1::DsFancyButton8Click()
 
 void TForm1::undoHostsRedirect()
 {
-    // Nothing to undo yet: the client does not redirect the hosts file. The race-mode
-    // code that adds the redirect puts its undoing here, so that "Exit" never leaves it
-    // behind.
+    raceMode().restoreHosts();
+}
+
+RaceMode& TForm1::raceMode()
+{
+    if (!m_raceMode) {
+        TForm11& raceWindow = *m_windows.Form11;
+        m_raceSide = std::make_unique<TForm1RaceSide>(*this);
+        m_raceMode = std::make_unique<RaceMode>(state, *m_raceSide, raceWindow);
+        raceWindow.onActivate = [this] { raceMode().axstart(state.raceTrackset); };
+        raceWindow.onClose = [this] {
+            state.createdRace = false;
+            state.raceStatus.clear();
+        };
+    }
+    return *m_raceMode;
+}
+
+void TForm1::DsFancyButton3Click()
+{
+    raceMode().goClicked(Edit7->text().toStdString());
+}
+
+void TForm1::Edit7Change()
+{
+    DsFancyButton3->setEnabled(true);
+}
+
+void TForm1::Timer2Timer()
+{
+    raceMode().Timer2Timer();
+}
+
+void TForm1::FolderMonitor1Change()
+{
+    raceMode().gameDataChanged(kFEDataArea);
+}
+
+void TForm1::FolderMonitor2Change()
+{
+    raceMode().gameDataChanged(kGameDataArea);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    try {
+        undoHostsRedirect();
+    } catch (const std::exception& error) {
+        AppException(error.what());
+    }
+    QWidget::closeEvent(event);
 }
 
 void TForm1::DsFancyButton10Click()

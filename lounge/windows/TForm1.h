@@ -5,9 +5,11 @@
 #pragma once
 
 #include "lounge/MainState.h"
+#include "lounge/RaceMode.h"
 
 #include <QColor>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,7 @@ class TWebBrowser;
 namespace lounge {
 
 class LoungeWindows;
+class TForm1RaceSide;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -57,6 +60,15 @@ public:
     void inetcall();
     // Takes back the hosts-file redirect of race mode; "Exit" calls it before closing.
     void undoHostsRedirect();
+
+    // Race mode, the manual start and the game launch (made on first use, once the race
+    // window exists).
+    RaceMode& raceMode();
+    void DsFancyButton3Click();   // GO
+    void Edit7Change();           // typing into the manual host box
+    void Timer2Timer();           // keep-alive while racing
+    void FolderMonitor1Change();  // FEData changed
+    void FolderMonitor2Change();  // GameData changed
 
     // Handlers.
     void ComboBox2Change();
@@ -118,6 +130,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // The close box restores the hosts file as "Exit" does.
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -130,6 +144,8 @@ private:
     LoungeWindows& m_windows;
     bool m_startedUp = false;
     bool m_hideSelection = false;
+    std::unique_ptr<TForm1RaceSide> m_raceSide;
+    std::unique_ptr<RaceMode> m_raceMode;
 };
 
 }  // namespace lounge

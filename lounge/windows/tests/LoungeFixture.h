@@ -62,6 +62,10 @@ public:
         std::filesystem::create_directories(installDir);
         // Unreachable by default: tests that want the web script start their own peer.
         registry.setString(LoungeSettings::kRegistryKey, LoungeSettings::kWebBase, "http://127.0.0.1:1/");
+        // The hosts file of race mode lies in the test's folder, never the machine's own.
+        systemDir = std::filesystem::path(root.path().toStdString()) / "windows";
+        std::filesystem::create_directories(systemDir);
+        registry.setString(platform::kWindowsKey, platform::kSystemRootValue, systemDir.string());
     }
 
     // The install folder as the uninstall key gives it (Linux path with a trailing "/").
@@ -131,6 +135,7 @@ public:
 
     QTemporaryDir root;
     std::filesystem::path installDir;
+    std::filesystem::path systemDir;  // SystemRoot: the hosts file is systemDir / "hosts"
     platform::Registry registry;
     platform::RecordingMessageBoxes boxes;
     platform::RecordingSoundPlayer sounds;
