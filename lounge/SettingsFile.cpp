@@ -31,16 +31,19 @@ fs::path SettingsFile::pathFor(std::string_view installFolder) {
 }
 
 SettingsFile::ReadResult SettingsFile::read(const fs::path& file) {
-    m_values = {};
-    m_coded = {};
-    m_codedValues = {};
-    m_hasCoded = {};
+    *this = SettingsFile{};
     std::error_code ec;
     if (!fs::exists(file, ec))
         return ec ? ReadResult::Unreadable : ReadResult::Missing;
     std::string bytes;
     if (!readFileHead(file, bytes))
         return ReadResult::Unreadable;
+    parse(bytes);
+    return ReadResult::Read;
+}
+
+void SettingsFile::parse(std::string_view bytes) {
+    *this = SettingsFile{};
     const auto lines = splitTextLines(bytes, kLineCount);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         m_coded[i] = lines[i];
@@ -48,30 +51,43 @@ SettingsFile::ReadResult SettingsFile::read(const fs::path& file) {
         m_codedValues[i] = m_values[i];
         m_hasCoded[i] = true;
     }
-    return ReadResult::Read;
+}
+
+bool SettingsFile::encode(std::array<std::string, kLineCount>& coded, std::string& text,
+                          std::string* error) const {
+    text.clear();
+    for (std::size_t i = 0; i < kLineCount; ++i) {
+        if (m_hasCoded[i] && m_values[i] == m_codedValues[i]) {
+            coded[i] = m_coded[i];
+        } else {
+            try {
+                coded[i] = passenc(m_values[i]);
+            } catch (const std::exception&) {
+                // The value itself may be a password: name the line only.
+                if (error)
+                    *error = "settings line " + std::to_string(i) + " is too long to be stored";
+                return false;
+            }
+        }
+        text += coded[i];
+        text += "\r\n";
+    }
+    return true;
+}
+
+std::optional<std::string> SettingsFile::fileText(std::string* error) const {
+    std::array<std::string, kLineCount> coded;
+    std::string text;
+    if (!encode(coded, text, error))
+        return std::nullopt;
+    return text;
 }
 
 bool SettingsFile::write(const fs::path& file, std::string* error) {
     std::array<std::string, kLineCount> coded;
     std::string text;
-    for (std::size_t i = 0; i < kLineCount; ++i) {
-        if (m_hasCoded[i] && m_values[i] == m_codedValues[i]) {
-            coded[i] = m_coded[i];
-            text += coded[i];
-            text += "\r\n";
-            continue;
-        }
-        try {
-            coded[i] = passenc(m_values[i]);
-        } catch (const std::exception&) {
-            // The value itself may be a password: name the line only.
-            if (error)
-                *error = "settings line " + std::to_string(i) + " is too long to be stored";
-            return false;
-        }
-        text += coded[i];
-        text += "\r\n";
-    }
+    if (!encode(coded, text, error))
+        return false;
     if (!platform::writeFileAtomically(file, text, platform::FileAccess::OwnerOnly, error))
         return false;
     m_coded = std::move(coded);

@@ -68,6 +68,8 @@ public:
     // with passdec2; lines the file lacks are empty, lines beyond 61 are ignored.
     // Nothing else (defaults, controls) happens here.
     ReadResult read(const std::filesystem::path& file);
+    // The same over the file's bytes (as a file that was read).
+    void parse(std::string_view bytes);
 
     // writepathfile: 61 lines, "\r\n" after each. A line whose value is still the one
     // read from (or last written to) the file is written back byte for byte as it stood,
@@ -77,6 +79,8 @@ public:
     // (the previous file is then unchanged) or a value is too long for the digit codec;
     // `error` names the step or line, never a value.
     bool write(const std::filesystem::path& file, std::string* error = nullptr);
+    // The text write() would write; nullopt (and `error`) when a value is too long.
+    std::optional<std::string> fileText(std::string* error = nullptr) const;
 
     // Value of a line; the empty text for a number outside 0..60.
     const std::string& value(int line) const;
@@ -106,6 +110,8 @@ public:
     static std::string soundsValue(bool allowSounds) { return allowSounds ? "yes" : "no"; }
 
 private:
+    bool encode(std::array<std::string, kLineCount>& coded, std::string& text,
+                std::string* error) const;
     std::array<std::string, kLineCount> m_values;
     std::array<std::string, kLineCount> m_coded;
     // What each coded line decoded to, and whether the file had that line at all.
