@@ -2,6 +2,7 @@
 
 #include "platform/WindowsPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +50,8 @@ int signedSetting(uint8_t x)
     return x >= 101 ? -(255 - x) : x;
 }
 
-std::string readWholeFile(const std::filesystem::path& path, bool& found)
+// Reads no more than `limit` bytes: a replay chosen by hand may be any file at all.
+std::string readFileStart(const std::filesystem::path& path, std::size_t limit, bool& found)
 {
     found = false;
     std::error_code error;
@@ -62,7 +64,8 @@ std::string readWholeFile(const std::filesystem::path& path, bool& found)
     std::string bytes;
     char piece[16 * 1024];
     std::size_t got;
-    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0)
+    while (bytes.size() < limit &&
+           (got = std::fread(piece, 1, std::min(sizeof piece, limit - bytes.size()), file)) > 0)
         bytes.append(piece, got);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
@@ -95,7 +98,7 @@ constexpr TrackEntry kTracks[] = {
 ReplayLoad Replay::checkreplay(std::string_view path)
 {
     bool found = false;
-    const std::string bytes = readWholeFile(platform::mapPath(path), found);
+    const std::string bytes = readFileStart(platform::mapPath(path), kReplayFileLastByte + 1, found);
     if (!found)
         return {};
     return load(bytes);

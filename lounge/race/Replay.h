@@ -35,7 +35,7 @@ inline constexpr const char* kUnknownTrackNumber = "99";
 // How a replay file was taken in.
 struct ReplayLoad {
     bool found = false;       // false: no file, the buffer kept its previous content
-    std::size_t bytes = 0;    // bytes the file had
+    std::size_t bytes = 0;    // bytes taken from the file: all it has, up to the last one the buffer uses
     bool complete = false;    // the file reached the last byte the buffer takes
     int carsRead = 0;         // car records whose every listed byte was in the file
 };

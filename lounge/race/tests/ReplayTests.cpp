@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -226,7 +228,7 @@ TEST_F(ReplayFile, ShortFilesKeepWhatTheyHaveAndSayTheyAreShort)
         const Replay replay = loaded(s, row.size);
         SCOPED_TRACE(row.size);
         EXPECT_TRUE(m_load.found);
-        EXPECT_EQ(m_load.bytes, row.size);
+        EXPECT_EQ(m_load.bytes, std::min<std::size_t>(row.size, 14489));
         EXPECT_EQ(m_load.complete, row.carsRead == 8);
         EXPECT_EQ(m_load.carsRead, row.carsRead);
         EXPECT_EQ(replay.damageOn(), row.damage);
@@ -272,6 +274,12 @@ TEST_F(ReplayFile, HostileBytesStayBounded)
     const ReplayLoad load = big.load(bytes);
     EXPECT_TRUE(load.complete);
     EXPECT_EQ(big.getdriver(0), "AAAAAAAAAA");
+    // From a file, only the bytes the buffer uses are read.
+    {
+        std::ofstream out(m_folder / "big.rpl", std::ios::binary);
+        out << bytes;
+    }
+    EXPECT_EQ(big.checkreplay((m_folder / "big.rpl").string()).bytes, 14489u);
 }
 
 TEST_F(ReplayFile, TrackNamesAndNumbers)
