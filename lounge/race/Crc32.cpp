@@ -22,7 +22,7 @@
 namespace lounge {
 namespace {
 
-using SliceTables = std::array<std::array<uint32_t, 256>, 8>;
+using SliceTables = std::array<std::array<uint32_t, 256>, 16>;
 
 constexpr SliceTables makeTables()
 {
@@ -49,8 +49,31 @@ uint32_t updateBytes(uint32_t crc, const unsigned char* p, std::size_t size)
     return crc;
 }
 
+uint64_t loadLittle64(const unsigned char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
 uint32_t updateTable(uint32_t crc, const unsigned char* p, std::size_t size)
 {
+    // Sixteen bytes per step: the register's four bytes and twelve more, each looked up
+    // in the table that moves it over the bytes after it.
+    while (size >= 16) {
+        const uint64_t a = loadLittle64(p) ^ crc;
+        const uint64_t b = loadLittle64(p + 8);
+        crc = kTables[15][a & 0xFF] ^ kTables[14][(a >> 8) & 0xFF] ^ kTables[13][(a >> 16) & 0xFF] ^
+              kTables[12][(a >> 24) & 0xFF] ^ kTables[11][(a >> 32) & 0xFF] ^ kTables[10][(a >> 40) & 0xFF] ^
+              kTables[9][(a >> 48) & 0xFF] ^ kTables[8][a >> 56] ^ kTables[7][b & 0xFF] ^
+              kTables[6][(b >> 8) & 0xFF] ^ kTables[5][(b >> 16) & 0xFF] ^ kTables[4][(b >> 24) & 0xFF] ^
+              kTables[3][(b >> 32) & 0xFF] ^ kTables[2][(b >> 40) & 0xFF] ^ kTables[1][(b >> 48) & 0xFF] ^
+              kTables[0][b >> 56];
+        p += 16;
+        size -= 16;
+    }
     while (size >= 8) {
         uint64_t word;
         std::memcpy(&word, p, 8);

@@ -3,7 +3,7 @@
 // complement of the usual CRC-32 of the same bytes ("abc" gives 0xCADBBE3D).
 //
 // The register update runs by carry-less multiplication (PCLMULQDQ folding) where the
-// processor has it and by an eight-table slice otherwise; both give the same values.
+// processor has it and by a sixteen-table slice otherwise; both give the same values.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@ namespace lounge {
 inline constexpr uint32_t kMissingFileCrc = 0xFFFFFFFFu;
 
 enum class CrcMethod {
-    Table,    // one table step per 8 bytes (slice-by-8), any processor
+    Table,    // sixteen table look-ups per 16 bytes (slice-by-16), any processor
     Folding,  // PCLMULQDQ folding of 64-byte blocks, table for the ends
 };
 
