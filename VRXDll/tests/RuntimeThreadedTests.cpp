@@ -400,6 +400,34 @@ TEST_F(Library, CallbacksConnectWhileAnotherConnectWaitsForTheRegistry)
     EXPECT_EQ(insideResult.load(), VRX_ERR);  // busy: refused at once, no deadlock
 }
 
+TEST_F(Library, ASendFailurePurgesOneChannelOnly)
+{
+    const int32_t id = connect();
+    ASSERT_GE(id, 0);
+    const auto target = server(id);
+    Runtime& runtime = *Runtime::Current();
+    auto item = [&](uint32_t commId, SharedSocket socket, uint16_t opcode) {
+        auto queued = std::make_unique<SendItem>();
+        cMessage message;
+        queued->message = MsgPack::BuildHeaderOnly(message, opcode);
+        queued->serverId = id;
+        queued->incarnation = target->Incarnation();
+        queued->commId = commId;
+        queued->socket = std::move(socket);
+        return queued;
+    };
+    // An unconnected socket fails every send.
+    const SharedSocket broken = MakeSharedSocket(platform::socket(AF_INET, SOCK_STREAM, 0));
+    runtime.HoldSender(true);
+    runtime.QueueSend(item(5, broken, 0x10E));
+    runtime.QueueSend(item(5, target->controlSocket, 0x107));  // same channel: discarded
+    runtime.QueueSend(item(0, target->controlSocket, 0x10C));  // another channel: kept
+    runtime.HoldSender(false);
+    ASSERT_TRUE(m_peer.waitForMessages(0, 0x10C, 1, kBound));
+    EXPECT_EQ(m_peer.countOf(0, 0x107), 0u);
+    EXPECT_EQ(runtime.QueuedSendCount(), 0);
+}
+
 TEST_F(Library, ForceLogoffLogsOffEveryServer)
 {
     const int32_t first = connect();
