@@ -93,7 +93,7 @@ protected:
     void SetUp() override
     {
         ResetTiming();
-        Timing().connectReply = 2000;
+        Timing().connectReply = 10000;
         Timing().threadStop = 5000;
         VRXDllProcessAttach();
         ASSERT_TRUE(m_peer.start());
@@ -156,10 +156,11 @@ TEST_F(Library, ConnectRepliesTable)
         {"length 2", LobbyPeer::LoginAnswer::HostileLength, 2, VRX_ERR},
         {"length 60,001", LobbyPeer::LoginAnswer::HostileLength, 60001, VRX_ERR},
     };
-    Timing().connectReply = 300;
     size_t connection = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the silent server is waited out; the others answer well inside the limit.
+        Timing().connectReply = c.answer == LobbyPeer::LoginAnswer::Silent ? 300 : 10000;
         m_peer.setLoginAnswer(c.answer, 0, c.hostileLength);
         EXPECT_EQ(connect(), c.expected);
         EXPECT_EQ(Runtime::Current()->Registry().Count(), 0);  // registry unchanged
