@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "Common/VRXLib/Src/LogStream.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -283,4 +284,12 @@ bool ApplyRegistryScriptFile(const std::filesystem::path& file, platform::Regist
     }
     ApplyRegistryScript(script, store, options);
     return true;
+}
+
+bool ApplyPackageRegistryScript(const std::filesystem::path& file)
+{
+    VRXLOG(<< "  Found reg.upd file, updating registry with it");
+    RegistryScriptOptions options;
+    options.log = [](const std::string& line) { VRXLOG(<< line); };
+    return ApplyRegistryScriptFile(file, platform::Registry::instance(), options);
 }

@@ -64,3 +64,8 @@ std::size_t ApplyRegistryScript(std::istream& script, platform::Registry& store,
 // The same for a script file; false when the file cannot be opened.
 bool ApplyRegistryScriptFile(const std::filesystem::path& file, platform::Registry& store,
                              const RegistryScriptOptions& options = {});
+
+// What the install does when it meets a package's "reg.upd": logs that it found one and
+// applies it to the process's registry store with the default allow-list, every refused
+// or failed line logged to the push log.
+bool ApplyPackageRegistryScript(const std::filesystem::path& file);

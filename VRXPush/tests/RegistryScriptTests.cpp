@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PushTestSupport.h"
+#include "VRXPush/PushEngine.h"
 #include "VRXPush/RegistryScript.h"
 #include "platform/Registry.h"
 
@@ -221,6 +223,21 @@ TEST_F(RegistryScriptTest, ScriptFileAndOtherAllowLists)
               std::optional<std::string>("1"));
     EXPECT_FALSE(store->value(kGame, "n"));
     EXPECT_FALSE(ApplyRegistryScriptFile(m_folder / "missing.upd", *store, options));
+}
+
+using PackageScript = pushtest::PushTest;
+
+TEST_F(PackageScript, TheInstallEntryLogsToThePushLogAndUsesTheProcessStore)
+{
+    ASSERT_NE(PushEngine::Instance(), nullptr);  // opens the push log
+    const fs::path file = Folder() / "reg.upd";
+    std::ofstream(file, std::ios::binary) << "SETREGVALUE;" << Game(";Patched;0x2;REG_DWORD\r\n")
+                                          << "DELETEREGKEY;HKEY_LOCAL_MACHINE\r\n";
+    EXPECT_TRUE(ApplyPackageRegistryScript(file));
+    EXPECT_EQ(Registry::instance().getDword(kGame, "Patched"), std::optional<uint32_t>(2u));
+    EXPECT_TRUE(pushtest::InOrder(LogLines(), {"  Found reg.upd file, updating registry with it",
+                                               "  reg.upd: key HKEY_LOCAL_MACHINE is not open to scripts, line skipped"}))
+        << LogText();
 }
 
 }  // namespace
