@@ -222,3 +222,15 @@ VRXSTATUS DirectExchange(uint16_t id, const WireBytes& body, VRXCancelCallback c
     if (received == VRX_SHORT_READ) return VRX_SHORT_READ;
     return received == VRX_OK ? VRX_OK : VRX_ERR;
 }
+
+VRXSTATUS DirectSend(uint16_t id, const WireBytes& body, VRXCancelCallback cancel, void* cancelArgument)
+{
+    SOCKET socket = AttachToServer(cancel, cancelArgument);
+    if (socket == INVALID_SOCKET) return VRX_ERR;
+    VRXComm comm;
+    SocketGuard guard(comm, socket);
+
+    RequestMessage request;
+    if (!request.Build(id, body.data(), body.size())) return VRX_ERR;
+    return comm.SendToSocket(&socket, request.Buffer(), static_cast<int>(request.Size()));
+}

@@ -48,3 +48,7 @@ VRXSTATUS ReceiveMessage(VRXComm& comm, SOCKET& socket, VRXCancelCallback cancel
 // wait or the header peek failed; VRX_SHORT_READ for a reply that ended early.
 VRXSTATUS DirectExchange(uint16_t id, const WireBytes& body, VRXCancelCallback cancel, void* cancelArgument,
                          OwningMsgContainer& reply);
+
+// Connect, send one message, close, reading nothing: 0, -1 when the connect failed or
+// the message cannot be built, or the send's error.
+VRXSTATUS DirectSend(uint16_t id, const WireBytes& body, VRXCancelCallback cancel, void* cancelArgument);

@@ -295,13 +295,19 @@ WireBytes EncodeFieldRanking(uint32_t value, const char* fieldName, uint16_t fir
 
 WireBytes EncodeSendMail(const MailDescription& mail)
 {
-    size_t recipients = 0;
-    if (mail.recipients)
-        while (mail.recipients[recipients] != 0) ++recipients;
     const size_t textLength = mail.text ? strnlen(mail.text, LoginBody::kMailTextLimit - 1) : 0;
     const size_t textBytes = textLength + 1;
-    const size_t size = LoginBody::kMailHead + 4 * recipients + textBytes + 4;
-    if (recipients > 0xFFFF || size > kMaxMessageBodyLength) return {};
+    // Recipients are counted only while the message still fits, so the count and the
+    // total length never wrap their 16 bits; a list that does not fit is refused.
+    const size_t fixed = LoginBody::kMailHead + textBytes + 4;
+    size_t recipients = 0;
+    if (mail.recipients) {
+        while (mail.recipients[recipients] != 0) {
+            if (fixed + 4 * (recipients + 1) > kMaxMessageBodyLength) return {};
+            ++recipients;
+        }
+    }
+    const size_t size = fixed + 4 * recipients;
     WireBytes body = zeroBody(size);
     BodyWriter out(body);
     out.u32(0, mail.senderId);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Common/VRXLib/Src/LogStream.h"
+#include "VRXLogin/ExportGuard.h"
 #include "VRXLogin/CustomerRecord.h"
 #include "VRXLogin/LoginMessages.h"
 #include "VRXLogin/LoginServer.h"
@@ -11,22 +12,6 @@
 #include "VRXLogin/VRXLoginExports.h"
 
 namespace {
-
-// A text field of a caller's record, never read past the field.
-std::string fieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
-// Runs an export's body; no exception leaves the library.
-template <typename Body>
-int32_t guarded(Body body)
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return VRX_OUT_OF_MEMORY;
-    } catch (...) {
-        return VRX_ERR;
-    }
-}
 
 // Copies a full-form customer record from a reply into the caller's record; the
 // caller's record is left alone when the reply does not hold one.

@@ -208,7 +208,8 @@ struct MailDescription {
     uint32_t value;  // travels at offset 8 of the mail layout
 };
 
-// A received mail as handed to the game; the game owns and frees `text`.
+// A received mail as handed to the game: `text` is allocated with malloc, and the game
+// owns it and releases it with free.
 struct MailRecord {
     uint32_t mailId;
     uint32_t senderId;

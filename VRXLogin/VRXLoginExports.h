@@ -41,4 +41,75 @@ VRXLOGIN_EXPORT int32_t VRXFileBugReport(uint32_t firstValue, uint32_t secondVal
 VRXLOGIN_EXPORT int32_t VRXLogOutUser();
 VRXLOGIN_EXPORT int32_t VRXGetNextServer();
 
+// --- Personas ---------------------------------------------------------------------------
+// The persona list fetched by VRXGetFirstGamePersona and the buddy list fetched by
+// VRXGetFirstBuddy live until the next fetch of their kind; each has its own lock, so a
+// walk on one thread never sees a half-replaced list.
+
+// 0x0502, then the 0x0607 messages its 0x0613 announces. 0 first record out; -17 empty
+// list or 0x0607 alone; -11 0x0602; -12 0x0611; -1 other or a foreign message in the list
+// (the records read before it stay); -60..-62 null argument.
+VRXLOGIN_EXPORT int32_t VRXGetFirstGamePersona(uint32_t customerId, const char* gameName, PersonaRecord* record,
+                                               VRXCancelCallback cancel, void* cancelArgument);
+// The next record of the persona list: 0, -17 none left, -1 null record.
+VRXLOGIN_EXPORT int32_t VRXGetNextGamePersona(PersonaRecord* record);
+// 0x0519 by id or by name: 0 record out, -11 0x0602, -12 0x0611, -1 other.
+VRXLOGIN_EXPORT int32_t VRXGetPersonaInfo(uint32_t gameUserId, PersonaRecord* record, VRXCancelCallback cancel,
+                                          void* cancelArgument);
+VRXLOGIN_EXPORT int32_t VRXGetPersonaInfoByName(const char* gameUserName, const char* gameName, PersonaRecord* record,
+                                                VRXCancelCallback cancel, void* cancelArgument);
+// 0x0507: 0 the server's record out, -11, -3 duplicate, -10 database error, -1.
+VRXLOGIN_EXPORT int32_t VRXCreateGamePersona(uint32_t customerId, const char* gameName, PersonaRecord* record,
+                                             VRXCancelCallback cancel, void* cancelArgument);
+// 0x0509: 0, -11, -1.
+VRXLOGIN_EXPORT int32_t VRXUpdateGamePersona(const PersonaRecord* record, VRXCancelCallback cancel,
+                                             void* cancelArgument);
+// 0x0512 (0x060C done) and 0x0503 (0x0207 done): 0, -11, -1.
+VRXLOGIN_EXPORT int32_t VRXDeleteGamePersona(uint32_t gameUserId, VRXCancelCallback cancel, void* cancelArgument);
+VRXLOGIN_EXPORT int32_t VRXSelectGamePersona(uint32_t gameUserId, VRXCancelCallback cancel, void* cancelArgument);
+
+// --- Buddies ----------------------------------------------------------------------------
+
+// 0x050B, then the messages its 0x0614 announces (those that are not 0x0608 are skipped).
+// 0 first record out, -18 empty list, -11, -1.
+VRXLOGIN_EXPORT int32_t VRXGetFirstBuddy(uint32_t gameUserId, BuddyRecord* record, VRXCancelCallback cancel,
+                                         void* cancelArgument);
+// 0, -18 none left, -1 null record or no list fetched yet.
+VRXLOGIN_EXPORT int32_t VRXGetNextBuddy(BuddyRecord* record);
+// 0x0518 by id or by name: 0 record out, -11, -1.
+VRXLOGIN_EXPORT int32_t VRXGetBuddyInfo(uint32_t myGameUserId, uint32_t buddyGameUserId, BuddyRecord* record,
+                                        VRXCancelCallback cancel, void* cancelArgument);
+VRXLOGIN_EXPORT int32_t VRXGetBuddyInfoByName(uint32_t myGameUserId, const char* buddyName, const char* gameName,
+                                              BuddyRecord* record, VRXCancelCallback cancel, void* cancelArgument);
+// 0x050C and 0x0517: 0, -3 duplicate, -1. By name: -60 null record or empty buddy name,
+// -61 null or empty game name.
+VRXLOGIN_EXPORT int32_t VRXAddToBuddyList(const AddBuddyRecord* record, VRXCancelCallback cancel, void* cancelArgument);
+VRXLOGIN_EXPORT int32_t VRXAddToBuddyListByName(const AddBuddyByNameRecord* record, const char* gameName,
+                                                VRXCancelCallback cancel, void* cancelArgument);
+// 0x050D and 0x050E: 0 or -1.
+VRXLOGIN_EXPORT int32_t VRXRemoveFromBuddyList(uint32_t myGameUserId, uint32_t buddyGameUserId,
+                                               VRXCancelCallback cancel, void* cancelArgument);
+VRXLOGIN_EXPORT int32_t VRXClearBuddyList(uint32_t gameUserId, VRXCancelCallback cancel, void* cancelArgument);
+
+// --- Mail -------------------------------------------------------------------------------
+// No log lines. The mail id table (up to 1024 ids) lives until the next VRXGetMail.
+
+// 0x0526 (the second value is not used): 0 ids stored; -1 none or other reply.
+VRXLOGIN_EXPORT int32_t VRXGetMail(uint32_t firstValue, uint32_t secondValue, uint32_t thirdValue,
+                                   VRXCancelCallback cancel, void* cancelArgument);
+// 0x0524 for the next id of the table (the first one again for VRXGetFirstMail): 0 with
+// the record filled, its text allocated with malloc for the game to free; -1 without
+// connecting when no id is left, or any other reply; -107 a reply that does not hold its
+// mail. An id is used up whatever the outcome.
+VRXLOGIN_EXPORT int32_t VRXGetFirstMail(MailRecord* record, uint32_t userId, uint16_t value, VRXCancelCallback cancel,
+                                        void* cancelArgument);
+VRXLOGIN_EXPORT int32_t VRXGetNextMail(MailRecord* record, uint32_t userId, uint16_t value, VRXCancelCallback cancel,
+                                       void* cancelArgument);
+// 0x0523: the text cut to 2047 characters. 0 on 0x061A, -1 otherwise; -60 null mail or
+// recipients that do not fit in one message (nothing sent).
+VRXLOGIN_EXPORT int32_t VRXSendMail(const MailDescription* mail, VRXCancelCallback cancel, void* cancelArgument);
+// 0x0525, no reply read: 0 or the send's error; -1 no connection.
+VRXLOGIN_EXPORT int32_t VRXDeleteMail(uint32_t firstValue, uint32_t secondValue, VRXCancelCallback cancel,
+                                      void* cancelArgument);
+
 }  // extern "C"
