@@ -45,6 +45,11 @@ TEST(LoginLibrary, BinderLoadsItAsTheLoginClient)
         "VRXUserLogin",      "VRXLogOutUser",    "VRXLogOutGameUser", "VRXCreateObAccount",
         "VRXUpdateObAccount", "VRXGetGameVersion", "VRXGetNextServer", "VRXFileBugReport",
         "VRXLOGINCLIENTDLL_CheckVersionString",
+        "VRXGetFirstGamePersona", "VRXGetNextGamePersona", "VRXGetPersonaInfo", "VRXGetPersonaInfoByName",
+        "VRXCreateGamePersona", "VRXUpdateGamePersona", "VRXDeleteGamePersona", "VRXSelectGamePersona",
+        "VRXGetFirstBuddy", "VRXGetNextBuddy", "VRXGetBuddyInfo", "VRXGetBuddyInfoByName",
+        "VRXAddToBuddyList", "VRXAddToBuddyListByName", "VRXRemoveFromBuddyList", "VRXClearBuddyList",
+        "VRXGetMail", "VRXGetFirstMail", "VRXGetNextMail", "VRXSendMail", "VRXDeleteMail",
     };
     for (const BoundFunction& slot : DLLFunctionTable(DLLTYPE_LOGINCLIENT)) {
         if (exported.count(slot.name))
