@@ -112,4 +112,37 @@ VRXLOGIN_EXPORT int32_t VRXSendMail(const MailDescription* mail, VRXCancelCallba
 VRXLOGIN_EXPORT int32_t VRXDeleteMail(uint32_t firstValue, uint32_t secondValue, VRXCancelCallback cancel,
                                       void* cancelArgument);
 
+// --- Rankings, top players, leader boards, server data ------------------------------
+// Synchronous. Each fetched list has its own lock, as the persona and buddy lists.
+
+// 0x0522: 0 with the rank from the reply, -11 on 0x0602, -36 on any other reply; -61 null
+// field name, -64 null rank.
+VRXLOGIN_EXPORT int32_t VRXGetGenericFieldRanking(uint32_t value, const char* fieldName, uint16_t firstValue,
+                                                  uint16_t secondValue, uint32_t* rank, VRXCancelCallback cancel,
+                                                  void* cancelArgument);
+// 0x0515: 0 rank out, -11, -107 short reply, -1 other; -61 null rank.
+VRXLOGIN_EXPORT int32_t VRXGetPlayerRank(uint32_t gameUserId, uint32_t* rank, VRXCancelCallback cancel,
+                                         void* cancelArgument);
+// 0x0516: 0 first record out, -101 empty list, -1 null record (the list is still kept) or
+// another reply; -107 short reply. Next: 0, -101 none left, -1 null record or no list.
+VRXLOGIN_EXPORT int32_t VRXGetFirstTopPlayer(uint32_t value, TopPlayerRecord* record, VRXCancelCallback cancel,
+                                             void* cancelArgument);
+VRXLOGIN_EXPORT int32_t VRXGetNextTopPlayer(TopPlayerRecord* record);
+// 0x051A: record form 0 fetches short records (LeaderBoardShortRecord, 0x0618), any other
+// form full ones (LeaderBoardRecord, 0x0617); `record` must hold one of that form. 0 with
+// the first record out and the count; -108 empty list (count 0); -1 another reply, no
+// connection, null record or null count; -107 short reply. Next hands out records of the
+// form last fetched: 0, -108 none left, -1 null record or no list.
+VRXLOGIN_EXPORT int32_t VRXGetFirstLeaderBoard(uint32_t value, const char* name, uint16_t selectorA,
+                                               uint16_t selectorB, uint16_t selectorC, uint16_t selectorD,
+                                               uint16_t recordForm, void* record, uint32_t* count,
+                                               VRXCancelCallback cancel, void* cancelArgument);
+VRXLOGIN_EXPORT int32_t VRXGetNextLeaderBoard(void* record);
+// 0x0513: 0 (the first record out when one is given; without one the walk starts at the
+// first), -1 empty list or another reply, -107 short reply. Next: 0, -22 none left, -1
+// null record.
+VRXLOGIN_EXPORT int32_t VRXGetFirstServerData(uint32_t value, ServerDataRecord* record, VRXCancelCallback cancel,
+                                              void* cancelArgument);
+VRXLOGIN_EXPORT int32_t VRXGetNextServerData(ServerDataRecord* record);
+
 }  // extern "C"

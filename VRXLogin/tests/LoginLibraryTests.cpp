@@ -50,6 +50,8 @@ TEST(LoginLibrary, BinderLoadsItAsTheLoginClient)
         "VRXGetFirstBuddy", "VRXGetNextBuddy", "VRXGetBuddyInfo", "VRXGetBuddyInfoByName",
         "VRXAddToBuddyList", "VRXAddToBuddyListByName", "VRXRemoveFromBuddyList", "VRXClearBuddyList",
         "VRXGetMail", "VRXGetFirstMail", "VRXGetNextMail", "VRXSendMail", "VRXDeleteMail",
+        "VRXGetGenericFieldRanking", "VRXGetPlayerRank", "VRXGetFirstTopPlayer", "VRXGetNextTopPlayer",
+        "VRXGetFirstLeaderBoard", "VRXGetNextLeaderBoard", "VRXGetFirstServerData", "VRXGetNextServerData",
     };
     for (const BoundFunction& slot : DLLFunctionTable(DLLTYPE_LOGINCLIENT)) {
         if (exported.count(slot.name))
