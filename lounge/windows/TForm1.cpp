@@ -116,11 +116,12 @@ void TForm1::buildControls()
     loginRow->addWidget(panelLabel(QStringLiteral("Server"), login));
     ComboBox2 = new QComboBox(login);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setMinimumWidth(170);
+    ComboBox2->setMinimumWidth(160);
     connect(ComboBox2, &QComboBox::activated, this, platform::guarded([this] { ComboBox2Change(); }));
     loginRow->addWidget(ComboBox2);
     loginRow->addWidget(panelLabel(QStringLiteral("Name"), login));
     Edit5 = edit(QStringLiteral("Edit5"), login);
+    Edit5->setMinimumWidth(100);
     Edit5->setMaximumWidth(140);
     loginRow->addWidget(Edit5);
     loginRow->addWidget(panelLabel(QStringLiteral("Password"), login));
@@ -128,6 +129,7 @@ void TForm1::buildControls()
     // Eight characters as typed; a longer saved password set from the settings stays whole.
     platform::limitTypedLength(Edit1, 8);
     Edit1->setEchoMode(QLineEdit::Password);
+    Edit1->setMinimumWidth(76);
     Edit1->setMaximumWidth(100);
     loginRow->addWidget(Edit1);
     DsFancyButton1 = button("DsFancyButton1", "Login", login);
@@ -140,8 +142,6 @@ void TForm1::buildControls()
     CheckBox1->setFocusPolicy(Qt::NoFocus);
     loginRow->addWidget(CheckBox1);
     loginRow->addStretch(1);
-    DsFancyButton17 = button("DsFancyButton17", "Credits", login);
-    loginRow->addWidget(DsFancyButton17);
     grid->addWidget(login, 0, 0, 1, 3);
 
     // Race list with its buttons.
@@ -160,6 +160,8 @@ void TForm1::buildControls()
     for (int column = 0; column < 7; ++column)
         if (widths[column] > 0)
             ListView1->setColumnWidth(column, widths[column]);
+    // Room for every column heading, and for a few races, at the window's minimum size.
+    ListView1->setMinimumSize(320, 130);
     raceColumn->addWidget(ListView1, 1);
     Edit6 = edit(QStringLiteral("Edit6"), races);
     Edit6->setReadOnly(true);
@@ -195,6 +197,7 @@ void TForm1::buildControls()
     chatColumn->addWidget(RichEdit1, 1);
     auto* chatRow = new QHBoxLayout;
     Edit3 = edit(QStringLiteral("Edit3"), chat);
+    Edit3->setMinimumWidth(90);
     chatRow->addWidget(Edit3, 1);
     DsFancyButton14 = button("DsFancyButton14", "Whisper", chat);
     DsFancyButton16 = button("DsFancyButton16", kScrollFreeCaption, chat);
@@ -209,7 +212,7 @@ void TForm1::buildControls()
     userColumn->addWidget(panelLabel(QStringLiteral("Users"), users));
     ListBox1 = new QListWidget(users);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setMinimumWidth(130);
+    ListBox1->setMinimumWidth(120);
     userColumn->addWidget(ListBox1, 1);
     DsFancyButton21 = button("DsFancyButton21", "Boot", users);
     DsFancyButton22 = button("DsFancyButton22", "Reset", users);
@@ -220,8 +223,14 @@ void TForm1::buildControls()
     grid->addWidget(users, 1, 2);
 
     // Accounts, web pages, local address, clocks and the program buttons.
+    // Two rows, so that the window's minimum width fits a small desktop with every
+    // caption whole.
     QFrame* bottom = makePanel(this, QStringLiteral("Panel5"));
-    auto* bottomRow = new QHBoxLayout(bottom);
+    auto* bottomColumn = new QVBoxLayout(bottom);
+    auto* bottomRow = new QHBoxLayout;
+    auto* statusRow = new QHBoxLayout;
+    bottomColumn->addLayout(bottomRow);
+    bottomColumn->addLayout(statusRow);
     bottomRow->addWidget(panelLabel(QStringLiteral("Account"), bottom));
     DsFancyButton9 = button("DsFancyButton9", "Register", bottom);
     DsFancyButton12 = button("DsFancyButton12", "Change", bottom);
@@ -239,27 +248,36 @@ void TForm1::buildControls()
     bottomRow->addWidget(DsFancyButton7);
     bottomRow->addWidget(DsFancyButton11);
     bottomRow->addStretch(1);
+    DsFancyButton17 = button("DsFancyButton17", "Credits", bottom);
+    bottomRow->addWidget(DsFancyButton17);
+    statusRow->addWidget(panelLabel(QStringLiteral("Address"), bottom));
     Edit4 = edit(QStringLiteral("Edit4"), bottom);
     Edit4->setReadOnly(true);
-    Edit4->setMaximumWidth(110);
     Edit4->setPlaceholderText(QStringLiteral("local address"));
     Edit8 = edit(QStringLiteral("Edit8"), bottom);
     Edit9 = edit(QStringLiteral("Edit9"), bottom);
+    Edit4->setMinimumWidth(Edit4->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 12);
     for (QLineEdit* clock : {Edit8, Edit9}) {
         clock->setReadOnly(true);
         clock->setText(QStringLiteral("00:00"));
-        clock->setMaximumWidth(48);
+        // Wide enough for the time in this font, frame and margins included.
+        clock->setMinimumWidth(clock->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 16);
+        clock->setMaximumWidth(clock->minimumWidth() + 8);
         clock->setAlignment(Qt::AlignCenter);
     }
-    bottomRow->addWidget(Edit4);
-    bottomRow->addWidget(Edit8);
-    bottomRow->addWidget(Edit9);
+    statusRow->addWidget(Edit4);
+    statusRow->addSpacing(8);
+    statusRow->addWidget(panelLabel(QStringLiteral("Server"), bottom));
+    statusRow->addWidget(Edit8);
+    statusRow->addWidget(panelLabel(QStringLiteral("Local"), bottom));
+    statusRow->addWidget(Edit9);
+    statusRow->addStretch(1);
     DsFancyButton4 = button("DsFancyButton4", "Help", bottom);
     DsFancyButton10 = button("DsFancyButton10", "Options", bottom);
     DsFancyButton8 = button("DsFancyButton8", "Exit", bottom);
-    bottomRow->addWidget(DsFancyButton4);
-    bottomRow->addWidget(DsFancyButton10);
-    bottomRow->addWidget(DsFancyButton8);
+    statusRow->addWidget(DsFancyButton4);
+    statusRow->addWidget(DsFancyButton10);
+    statusRow->addWidget(DsFancyButton8);
     grid->addWidget(bottom, 2, 0, 1, 3);
 
     grid->setColumnStretch(0, 5);

@@ -5,7 +5,11 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/DsFancyButton.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QPushButton>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -56,6 +60,7 @@ private slots:
     void siteButtonsOpenTheSite();
     void exceptionsInHandlersAreCountedAndSwallowed();
     void screenshotOfMainWindow();
+    void minimumSizeCutsNoCaption();
 
 private:
     QTemporaryDir m_process;
@@ -357,6 +362,49 @@ void MainWindowTest::screenshotOfMainWindow()
     const QString optionsFile = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden-options.png");
     QVERIFY(options.grab().save(optionsFile, "PNG"));
     QVERIFY(QFileInfo(optionsFile).size() > 0);
+}
+
+void MainWindowTest::minimumSizeCutsNoCaption()
+{
+    TForm1& form1 = m_lounge->form1();
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    const QSize minimum = form1.minimumSize();
+    QVERIFY2(!minimum.isEmpty(), "the main window has a minimum size");
+    // It fits a small desktop.
+    QVERIFY2(minimum.width() <= 800 && minimum.height() <= 600,
+             qPrintable(QStringLiteral("%1x%2").arg(minimum.width()).arg(minimum.height())));
+    form1.resize(0, 0);  // the window keeps its minimum
+    QCOMPARE(form1.size(), minimum);
+    QCoreApplication::processEvents();
+
+    // Every caption, label and clock shows whole, and no two controls of a panel overlap.
+    for (QFrame* panel : form1.findChildren<QFrame*>(QRegularExpression(QStringLiteral("^Panel")))) {
+        std::vector<QWidget*> shown;
+        for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible())
+                continue;
+            shown.push_back(w);
+            if (auto* button = qobject_cast<QPushButton*>(w))
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            if (auto* label = qobject_cast<QLabel*>(w))
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            if (auto* box = qobject_cast<QCheckBox*>(w))
+                QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(box->text()));
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t k = i + 1; k < shown.size(); ++k)
+                QVERIFY2(!shown[i]->geometry().intersects(shown[k]->geometry()),
+                         qPrintable(shown[i]->objectName() + " / " + shown[k]->objectName()));
+    }
+    for (QLineEdit* clock : {form1.Edit8, form1.Edit9}) {
+        const int text = clock->fontMetrics().horizontalAdvance(QStringLiteral("00:00"));
+        QVERIFY2(clock->contentsRect().width() >= text + 6, qPrintable(clock->objectName()));
+    }
+
+    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden-main-minimum.png");
+    QVERIFY(form1.grab().save(file, "PNG"));
+    form1.hide();
 }
 
 int main(int argc, char** argv)
