@@ -15,7 +15,9 @@ UdpEchoPeer::UdpEchoPeer() = default;
 
 UdpEchoPeer::~UdpEchoPeer() { stop(); }
 
-bool UdpEchoPeer::start()
+bool UdpEchoPeer::start() { return start("127.0.0.1", 0); }
+
+bool UdpEchoPeer::start(const char* bindAddress, uint16_t port)
 {
     if (m_socket >= 0)
         return true;
@@ -24,7 +26,13 @@ bool UdpEchoPeer::start()
         return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::inet_pton(AF_INET, bindAddress, &address.sin_addr) != 1 ||
+        (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+        ::close(m_socket);
+        m_socket = -1;
+        return false;
+    }
     socklen_t length = sizeof address;
     if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||

@@ -1,4 +1,5 @@
-// A UDP endpoint on 127.0.0.1 (port chosen by the system) that echoes each datagram to
+// A UDP endpoint on 127.0.0.1 (port chosen by the system), or on another loopback
+// address and a given port, that echoes each datagram to
 // its sender, echoes after a short real delay, or stays silent, and records every
 // datagram it receives. Plain POSIX sockets and std::thread (no Qt), for threaded tests.
 #pragma once
@@ -23,6 +24,8 @@ public:
     UdpEchoPeer& operator=(const UdpEchoPeer&) = delete;
 
     bool start();
+    // Binds address (dotted IPv4 on loopback) at port (0: chosen by the system).
+    bool start(const char* address, uint16_t port);
     void stop();
     uint16_t port() const { return m_port; }
 
