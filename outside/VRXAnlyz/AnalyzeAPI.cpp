@@ -75,7 +75,7 @@ __attribute__((visibility("default"))) int32_t AnalyzeLatency(const char* host, 
     if (!result)
         return VRX_PARAMETER_3_INVALID;
     std::memset(result, 0, ANALYZE_LATENCY_RESULT_SIZE);
-    const auto address = analyzer::loopbackAddress(host);
+    const auto address = analyzer::dottedAddress(host);
     if (!address)
         return VRX_PARAMETER_1_INVALID;
     if (count < 1 || count > kMostProbes)

@@ -23,8 +23,8 @@ extern "C" {
 
 int32_t AnalyzeInit(void);
 int32_t AnalyzeProtocolInit(void);
-// Sends count UDP probes, one after another, to host (a dotted IPv4 address on the
-// loopback network 127/8) at the port configured in the registry value
+// Sends count UDP probes, one after another, to host (a dotted IPv4 address; names are
+// not looked up) at the port configured in the registry value
 // "HKEY_LOCAL_MACHINE\SOFTWARE\Orrenbrook\Vexmoor\VRXAnlyz" "ProbePort", waiting at
 // most 200 ms for each answer. Returns 0 when at least one probe was answered, -92 when
 // none was, -82 while the protocol is not open, -60 for a host that is no such address,

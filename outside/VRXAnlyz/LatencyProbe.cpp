@@ -65,15 +65,13 @@ bool awaitAnswer(platform::SOCKET s, const uint8_t* probe, const sockaddr_in& to
 
 }  // namespace
 
-std::optional<in_addr> loopbackAddress(const char* text)
+std::optional<in_addr> dottedAddress(const char* text)
 {
     if (!text)
         return std::nullopt;
     in_addr address{};
     // inet_pton accepts only the four-part dotted decimal form.
     if (::inet_pton(AF_INET, text, &address) != 1)
-        return std::nullopt;
-    if ((ntohl(address.s_addr) >> 24) != 127)
         return std::nullopt;
     return address;
 }

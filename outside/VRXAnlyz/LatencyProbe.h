@@ -1,4 +1,4 @@
-// Measures the round-trip time to a UDP echo on loopback: numbered probes sent one after
+// Measures the round-trip time to a UDP echo of a host: numbered probes sent one after
 // another, each answered by the same bytes or given up after a bounded wait.
 #pragma once
 
@@ -18,9 +18,9 @@ struct LatencySummary {
     uint16_t slowest = 0;
 };
 
-// The address of a dotted IPv4 text ("a.b.c.d", decimal parts only) on 127/8, or
-// nothing for any other text. No name is ever looked up.
-std::optional<in_addr> loopbackAddress(const char* text);
+// The address of a dotted IPv4 text ("a.b.c.d", decimal parts only), or nothing for any
+// other text. No name is ever looked up: the hosts come from a server.
+std::optional<in_addr> dottedAddress(const char* text);
 
 // The summary of answer times in milliseconds (the median of an even count is the lower
 // of the middle two).
