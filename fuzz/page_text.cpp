@@ -1,7 +1,8 @@
 // The text of a loaded server-list page: first byte picks the content type (plain, HTML,
 // HTML in UTF-8), the rest is the body. The text is never more than twice the body (a
-// line break of one byte becomes "\r\n"), never begins with a blank, and the reply
-// parser takes it whole.
+// line break of one byte becomes "\r\n"), an HTML page's text never begins with a line
+// break (a leading non-breaking space stays, as a blank), and the reply parser takes it
+// whole.
 #include <cstdlib>
 
 #include "fuzz/FuzzInput.h"
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string text = lounge::pageText(body, type);
     if (text.size() > 2 * rest.size())
         std::abort();
-    if (type != kTypes[0] && !text.empty() && (text[0] == ' ' || text[0] == '\r'))
+    if (type != kTypes[0] && !text.empty() && text[0] == '\r')
         std::abort();
     if (lounge::parseServerListReply(text).size() > static_cast<std::size_t>(lounge::ServerTable::kSlots))
         std::abort();
