@@ -1,14 +1,19 @@
 #include "lounge/windows/TForm1.h"
 
+#include "lounge/LoungeText.h"
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/Paths.h"
 #include "lounge/windows/Skin.h"
 #include "lounge/SkinPage.h"
+#include "lounge/windows/TForm12.h"
 #include "lounge/windows/TForm17.h"
+#include "lounge/windows/TForm1View.h"
+#include "lounge/windows/TForm2.h"
 #include "lounge/race/windows/TForm18.h"
 #include "lounge/windows/TForm20.h"
 #include "lounge/race/windows/TForm8.h"
 #include "lounge/race/windows/TForm11.h"
+#include "lounge/race/GameFileScan.h"
 #include "lounge/windows/TForm1RaceSide.h"
 #include "platform/Registry.h"
 #include "platform/WindowsPath.h"
@@ -30,6 +35,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,6 +96,9 @@ TForm1::TForm1(LoungeWindows& windows) : QWidget(nullptr), m_windows(windows)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kMainCaption));
     buildControls();
+    m_view = std::make_unique<TForm1View>(*this);
+    m_session = std::make_unique<LoungeSession>(state, *m_view);
+    bindLounge();
     resize(980, 660);
 }
 
@@ -319,6 +329,10 @@ void TForm1::buildControls()
 
 TForm1::~TForm1()
 {
+    // The socket goes with the child widgets, after the session: nothing of it may
+    // reach the session any more.
+    ClientSocket1->disconnect(this);
+    m_quietTimer->stop();
     // The handler refers to this window; events after it is gone are only counted.
     if (m_startedUp)
         if (auto* app = platform::LoungeApplication::instance())
@@ -464,8 +478,21 @@ void TForm1::addChatLine(const std::string& text, const QColor& colour)
         cursor.insertBlock();
     QTextCharFormat format;
     format.setForeground(colour);
-    // Text from outside is inserted as characters, never interpreted as markup.
-    cursor.insertText(toQString(text), format);
+    // Text from outside is inserted as characters, never interpreted as markup; links
+    // become anchors of the characters that spell them.
+    std::size_t done = 0;
+    if (m_linksOn) {
+        for (const ChatLink& link : findLinks(text)) {
+            cursor.insertText(toQString(std::string_view(text).substr(done, link.start - done)), format);
+            QTextCharFormat anchor = format;
+            anchor.setAnchor(true);
+            anchor.setAnchorHref(toQString(link.address));
+            anchor.setFontUnderline(true);
+            cursor.insertText(toQString(std::string_view(text).substr(link.start, link.length)), anchor);
+            done = link.start + link.length;
+        }
+    }
+    cursor.insertText(toQString(std::string_view(text).substr(done)), format);
     RichEdit1->setTextColor(colour);
     scrollChatToEnd(kept);
 }
@@ -620,6 +647,253 @@ void TForm1::DsFancyButton18Click()
 void TForm1::DsFancyButton20Click()
 {
     m_windows.Form8->exec();
+}
+
+}  // namespace lounge
+
+namespace lounge {
+
+void TForm1::bindLounge()
+{
+    m_quietTimer = new QTimer(this);
+    m_quietTimer->setSingleShot(true);
+    m_quietTimer->setInterval(kQuietMs);
+    connect(m_quietTimer, &QTimer::timeout, this, platform::guarded([this] { m_session->quiet(); }));
+
+    connect(ClientSocket1, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState socketState) {
+        if (socketState == QAbstractSocket::ConnectingState)
+            platform::guarded([this] { ClientSocket1Connecting(); })();
+    });
+    connect(ClientSocket1, &QAbstractSocket::connected, this, platform::guarded([this] { ClientSocketConnect(); }));
+    connect(ClientSocket1, &QIODevice::readyRead, this, platform::guarded([this] { ClientSocketRead(); }));
+    connect(ClientSocket1, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // The peer closing is a disconnect, reported as such.
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            platform::guarded([this] { ClientSocket1Error(); })();
+    });
+    connect(ClientSocket1, &QAbstractSocket::disconnected, this,
+            platform::guarded([this] { ClientSocket1Disconnect(); }));
+
+    connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
+    connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
+    connect(DsFancyButton5, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton5Click(); }));
+    connect(DsFancyButton6, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton6Click(); }));
+    connect(DsFancyButton14, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton14Click(); }));
+    connect(DsFancyButton15, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton15Click(); }));
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, platform::guarded([this] { ListView1SelectItem(); }));
+    connect(ListView1, &QTreeWidget::itemClicked, this, platform::guarded([this] { ListView1Click(); }));
+
+    Edit3->installEventFilter(this);
+    RichEdit1->viewport()->installEventFilter(this);
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this, platform::guarded([this] { reshowmenu(); }));
+}
+
+void TForm1::closeSocket()
+{
+    m_quietTimer->stop();
+    m_closingSocket = true;
+    ClientSocket1->abort();
+    m_closingSocket = false;
+}
+
+void TForm1::writeSocket(const std::string& message)
+{
+    if (ClientSocket1->state() != QAbstractSocket::ConnectedState)
+        return;
+    // The socket may take a write in part: the rest follows until all of it is queued.
+    std::size_t written = 0;
+    while (written < message.size()) {
+        const qint64 n = ClientSocket1->write(message.data() + written, static_cast<qint64>(message.size() - written));
+        if (n <= 0)
+            throw std::runtime_error("the lounge connection refused a write");
+        written += static_cast<std::size_t>(n);
+    }
+    ClientSocket1->flush();
+}
+
+void TForm1::ClientSocket1Connecting()
+{
+    m_session->connecting();
+}
+
+void TForm1::ClientSocketConnect()
+{
+    m_session->connected(fromQString(ClientSocket1->localAddress().toString()), fromQString(Edit5->text()),
+                         fromQString(Edit1->text()));
+}
+
+void TForm1::ClientSocketRead()
+{
+    const QByteArray bytes = ClientSocket1->readAll();
+    if (bytes.isEmpty())
+        return;
+    m_quietTimer->start();
+    m_session->received(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void TForm1::ClientSocket1Error()
+{
+    m_session->connectionError();
+}
+
+void TForm1::ClientSocket1Disconnect()
+{
+    if (m_closingSocket)
+        return;  // our own close
+    m_quietTimer->stop();
+    // What arrived with the close is read before the connection ends.
+    const QByteArray rest = ClientSocket1->readAll();
+    if (!rest.isEmpty())
+        m_session->received(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
+    m_session->disconnected();
+}
+
+void TForm1::findurl()
+{
+    m_linksOn = true;
+}
+
+std::string TForm1::linkAt(const QPoint& viewportPoint) const
+{
+    return fromQString(RichEdit1->anchorAt(viewportPoint));
+}
+
+bool TForm1::openLinkAt(const QPoint& viewportPoint)
+{
+    const std::string address = linkAt(viewportPoint);
+    if (address.empty() || !isOpenableLink(address))
+        return false;
+    platform::openWebAddress(address);  // a failure to open is ignored
+    return true;
+}
+
+void TForm1::reshowmenu()
+{
+    m_windows.Form12->popUpAt(QCursor::pos());
+}
+
+namespace {
+
+// The scan's chat lines go out through the lounge session like the other scan reports.
+class ScanSide : public ScanView {
+public:
+    explicit ScanSide(TForm1& form) : m_form(form) {}
+    void repaint() override { m_form.repaint(); }
+    void crcmess(const std::string& text) override { m_form.session().crcmess(text); }
+    void messageBox(const std::string& text) override { platform::messageBoxes().information(&m_form, text); }
+    void enableCreateAndJoin() override
+    {
+        m_form.DsFancyButton2->setEnabled(true);
+        m_form.DsFancyButton5->setEnabled(true);
+    }
+
+private:
+    TForm1& m_form;
+};
+
+}  // namespace
+
+int TForm1::crcscan(const std::string& listName)
+{
+    ScanSide side(*this);
+    return GameFileScan().crcscan(state, listName, side);
+}
+
+void TForm1::raceModeEntered(RaceModeEntry entry, const std::string& payload)
+{
+    switch (entry) {
+    case RaceModeEntry::Host:
+        raceMode().hostRace();
+        break;
+    case RaceModeEntry::Redirect:
+        raceMode().ipsetup(payload);
+        break;
+    case RaceModeEntry::Suspend:
+        raceMode().suspend();
+        break;
+    }
+}
+
+void TForm1::joiner(const std::string&) {}
+
+void TForm1::idleCheck() {}
+
+void TForm1::infoMessage(const std::string&) {}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit3 && event->type() == QEvent::KeyPress)
+        return Edit1KeyPress(static_cast<QKeyEvent*>(event));
+    if (watched == RichEdit1->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && openLinkAt(mouse->position().toPoint()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::Edit1KeyPress(QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        platform::guarded([this] { m_session->chatEnter(fromQString(Edit3->text())); })();
+        return true;
+    }
+    const QString text = key->text();
+    if (text.size() != 1 || text[0].unicode() > 0xFF)
+        return false;
+    return !m_session->chatKey(static_cast<char>(text[0].unicode()));
+}
+
+std::optional<int> TForm1::selectedRace() const
+{
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return ListView1->indexOfTopLevelItem(selected.front());
+}
+
+void TForm1::DsFancyButton1Click()
+{
+    m_session->loginClicked(fromQString(ComboBox2->currentText()), fromQString(Edit5->text()));
+}
+
+void TForm1::DsFancyButton2Click()
+{
+    m_session->createClicked();
+}
+
+void TForm1::DsFancyButton5Click()
+{
+    m_session->joinClicked(selectedRace());
+}
+
+void TForm1::DsFancyButton6Click()
+{
+    m_session->logoutClicked();
+}
+
+void TForm1::DsFancyButton14Click()
+{
+    std::optional<std::string> user;
+    if (const QList<QListWidgetItem*> selected = ListBox1->selectedItems(); !selected.isEmpty())
+        user = fromQString(selected.front()->text());
+    m_session->whisperClicked(user, selectedRace(), fromQString(Edit3->text()));
+}
+
+void TForm1::DsFancyButton15Click()
+{
+    m_session->scanClicked();
+}
+
+void TForm1::ListView1SelectItem()
+{
+    m_session->raceSelected();
+}
+
+void TForm1::ListView1Click()
+{
+    m_session->raceClicked(selectedRace());
 }
 
 }  // namespace lounge

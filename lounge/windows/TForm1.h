@@ -4,6 +4,7 @@
 // start-up sequence when it is first activated.
 #pragma once
 
+#include "lounge/LoungeSession.h"
 #include "lounge/MainState.h"
 #include "lounge/RaceMode.h"
 
@@ -14,6 +15,8 @@
 #include <string_view>
 
 class QCheckBox;
+class QKeyEvent;
+class QPoint;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -34,6 +37,7 @@ namespace lounge {
 
 class LoungeWindows;
 class TForm1RaceSide;
+class TForm1View;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -70,7 +74,47 @@ public:
     void FolderMonitor1Change();  // FEData changed
     void FolderMonitor2Change();  // GameData changed
 
+    // The lounge conversation; the handlers below forward to it.
+    LoungeSession& session() { return *m_session; }
+
+    // Lounge connection (ClientSocket1) notifications.
+    void ClientSocket1Connecting();
+    void ClientSocketConnect();
+    void ClientSocketRead();
+    void ClientSocket1Error();
+    void ClientSocket1Disconnect();
+    // Closes the lounge connection without reporting it as a disconnect.
+    void closeSocket();
+    // Writes one message whole; nothing while no connection is open.
+    void writeSocket(const std::string& message);
+
+    // Chat box links: detection on (at every login), and the link at a point of the
+    // chat box's viewport (empty when none).
+    void findurl();
+    std::string linkAt(const QPoint& viewportPoint) const;
+    // Opens the chat box's link at that point when it is a web page or mail address.
+    bool openLinkAt(const QPoint& viewportPoint);
+    // The chat box's pop-up: the chat menu at the mouse position.
+    void reshowmenu();
+
+    // The game-file scan of a CRC list; returns the error count.
+    int crcscan(const std::string& listName);
+    // Where the lounge hands over to race mode, the race roster, the idle check and
+    // the info messages.
+    void raceModeEntered(RaceModeEntry entry, const std::string& payload);
+    void joiner(const std::string& text);
+    void idleCheck();
+    void infoMessage(const std::string& code);
+
     // Handlers.
+    void DsFancyButton1Click();   // Login
+    void DsFancyButton2Click();   // Create
+    void DsFancyButton5Click();   // Join
+    void DsFancyButton6Click();   // Logout
+    void DsFancyButton14Click();  // Whisper
+    void DsFancyButton15Click();  // Scan
+    void ListView1SelectItem();
+    void ListView1Click();
     void ComboBox2Change();
     void DsFancyButton4Click();   // Help
     void DsFancyButton7Click();   // site button
@@ -128,10 +172,16 @@ public:
     platform::TFolderMonitor* FolderMonitor1 = nullptr;
     platform::TFolderMonitor* FolderMonitor2 = nullptr;
 
+    // How long a read must be followed by silence before its last message counts as
+    // complete (the protocol has no terminator).
+    static constexpr int kQuietMs = 50;
+
 protected:
     bool event(QEvent* event) override;
     // The close box restores the hosts file as "Exit" does.
     void closeEvent(QCloseEvent* event) override;
+    // Edit3's keys (Edit1KeyPress) and clicks on the chat box's links.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -141,11 +191,20 @@ private:
     void startupStep(const char* name, Step&& step);
     void scrollChatToEnd(int keptValue);
 
+    void bindLounge();
+    bool Edit1KeyPress(QKeyEvent* key);
+    std::optional<int> selectedRace() const;
+
     LoungeWindows& m_windows;
     bool m_startedUp = false;
     bool m_hideSelection = false;
     std::unique_ptr<TForm1RaceSide> m_raceSide;
     std::unique_ptr<RaceMode> m_raceMode;
+    bool m_linksOn = false;
+    bool m_closingSocket = false;
+    std::unique_ptr<TForm1View> m_view;
+    std::unique_ptr<LoungeSession> m_session;
+    QTimer* m_quietTimer = nullptr;
 };
 
 }  // namespace lounge

@@ -11,9 +11,7 @@ namespace lounge {
 
 void TForm1RaceSide::write(const std::string& message)
 {
-    QTcpSocket* socket = m_form.ClientSocket1;
-    if (socket && socket->state() == QAbstractSocket::ConnectedState)
-        socket->write(message.data(), static_cast<qint64>(message.size()));
+    m_form.writeSocket(message);
 }
 
 void TForm1RaceSide::systemLine(const std::string& text)
