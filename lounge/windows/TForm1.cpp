@@ -166,7 +166,7 @@ void TForm1::buildControls()
                                 QStringLiteral("Ping")});
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    const int widths[] = {30, 70, 0, 48, 56, 40, 36};
+    const int widths[] = {30, 60, 0, 52, 60, 46, 38};
     for (int column = 0; column < 7; ++column)
         if (widths[column] > 0)
             ListView1->setColumnWidth(column, widths[column]);

@@ -20,7 +20,7 @@ constexpr char kSeparator = '\xAC';
 // The protocol has no terminator: the last message of a read is taken as complete
 // once its sender has been quiet this long.
 constexpr auto kQuietSpell = std::chrono::milliseconds(25);
-constexpr auto kPieceGap = std::chrono::milliseconds(15);
+constexpr auto kPieceGap = std::chrono::milliseconds(3);
 constexpr std::size_t kMaxBuffer = 1 << 20;
 
 bool markerAt(const std::string& text, std::size_t pos)
