@@ -12,9 +12,12 @@ class DesktopOpener : public WebAddressOpener {
 public:
     bool open(const std::string& address) override
     {
-        // Only web addresses: a settings value must not start local programs or files.
+        // Only web pages and mail addresses: a settings value or a link in the chat must
+        // not start local programs or open local files.
         const QUrl url(toQString(address), QUrl::StrictMode);
-        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        const QString scheme = url.scheme();
+        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+                               scheme != QLatin1String("mailto")))
             return false;
         return QDesktopServices::openUrl(url);
     }

@@ -1,4 +1,5 @@
-// Opens a web address in the user's default browser. Tests install a recorder.
+// Opens a web address (http, https or mailto) with the user's default browser or mail
+// program; other schemes are refused. Tests install a recorder.
 #pragma once
 
 #include <string>
