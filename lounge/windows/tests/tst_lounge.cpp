@@ -187,12 +187,8 @@ void LoungeTest::splitAndMergedReadsLoseNothing()
 
 void LoungeTest::suspendAndDisconnectTexts()
 {
+    // "Suspend" enters race mode (its own tests); any other text ends the login.
     logIn();
-    m_peer->sendToAll("~9~Suspend");
-    m_peer->sendToAll("~2~still here");
-    QTRY_VERIFY(m_lounge->chatHas("still here"));
-    QVERIFY(form1().state.loggedIn);
-
     m_peer->sendToAll("~9~The lounge is closing");
     QTRY_VERIFY(!form1().state.loggedIn);
     QCOMPARE(m_lounge->boxes.texts(), std::vector<std::string>{"The lounge is closing"});
@@ -233,7 +229,7 @@ void LoungeTest::chatFilterTypedAndPasted()
         // Scan reports of the login go out as chat lines of this user too.
         std::vector<std::string> lines;
         for (const auto& message : m_peer->receivedWithCode("~2~"))
-            if (message.payload.find("CRC check") == std::string::npos)
+            if (message.payload.find("CRC ") == std::string::npos)
                 lines.push_back(message.payload);
         return lines;
     };
