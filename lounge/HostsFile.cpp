@@ -1,4 +1,5 @@
 #include "lounge/HostsFile.h"
+#include "lounge/TextFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/WindowsPath.h"
@@ -21,19 +22,7 @@ std::optional<std::string> readIfPresent(const fs::path& file)
     std::error_code error;
     if (!fs::exists(file, error))
         return std::nullopt;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in)
-        throw std::runtime_error("cannot open " + file.string());
-    std::string bytes;
-    char piece[16 * 1024];
-    std::size_t got;
-    while ((got = std::fread(piece, 1, sizeof piece, in)) > 0)
-        bytes.append(piece, got);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed)
-        throw std::runtime_error("cannot read " + file.string());
-    return bytes;
+    return readWholeFile(file, file.string());
 }
 
 void replace(const fs::path& file, std::string_view bytes)

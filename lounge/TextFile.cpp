@@ -1,6 +1,8 @@
 #include "lounge/TextFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 #include <fstream>
 #include <system_error>
 
@@ -39,6 +41,23 @@ bool readFileHead(const fs::path& file, std::string& bytes, std::size_t maxBytes
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
     }
     return !in.bad();
+}
+
+std::string readWholeFile(const std::filesystem::path& file, std::string_view name)
+{
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in)
+        throw std::runtime_error("cannot open " + std::string(name));
+    std::string bytes;
+    char piece[64 * 1024];
+    std::size_t got;
+    while ((got = std::fread(piece, 1, sizeof piece, in)) > 0)
+        bytes.append(piece, got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed)
+        throw std::runtime_error("cannot read " + std::string(name));
+    return bytes;
 }
 
 }  // namespace lounge

@@ -20,4 +20,8 @@ std::vector<std::string> splitTextLines(std::string_view text, std::size_t maxLi
 bool readFileHead(const std::filesystem::path& file, std::string& bytes,
                   std::size_t maxBytes = 1u << 20);
 
+// Reads a whole file. Throws std::runtime_error ("cannot open <name>" or "cannot read
+// <name>", with `name` as the caller knows the file) when it cannot be opened or read.
+std::string readWholeFile(const std::filesystem::path& file, std::string_view name);
+
 }  // namespace lounge

@@ -1,5 +1,6 @@
 #include "lounge/race/Catalogues.h"
 
+#include "lounge/TextFile.h"
 #include "platform/WindowsPath.h"
 
 #include <cstdio>
@@ -26,19 +27,7 @@ std::optional<std::string> readFile(const std::string& windowsPath)
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return std::nullopt;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        throw std::runtime_error("cannot open " + windowsPath);
-    std::string bytes;
-    char piece[16 * 1024];
-    std::size_t got;
-    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0)
-        bytes.append(piece, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        throw std::runtime_error("cannot read " + windowsPath);
-    return bytes;
+    return lounge::readWholeFile(path, windowsPath);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "lounge/MainState.h"
 #include "lounge/race/CrcList.h"
+#include "lounge/TextFile.h"
 #include "platform/WindowsPath.h"
 
 #include <algorithm>
@@ -21,19 +22,7 @@ bool fileExists(const std::string& path)
 
 std::string readListFile(const std::string& path)
 {
-    std::FILE* file = std::fopen(platform::mapPath(path).c_str(), "rb");
-    if (!file)
-        throw std::runtime_error("cannot open " + path);
-    std::string bytes;
-    char piece[64 * 1024];
-    std::size_t got;
-    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0)
-        bytes.append(piece, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        throw std::runtime_error("cannot read " + path);
-    return bytes;
+    return lounge::readWholeFile(platform::mapPath(path), path);
 }
 
 bool contains(const std::vector<uint32_t>& values, uint32_t value)
