@@ -706,28 +706,25 @@ VRXSTATUS VRXComm::WaitForReadable(SOCKET s)
     return WaitForSocket(s, &oneSecond, 0);
 }
 
-VRXSTATUS VRXComm::SetNonBlocking(SOCKET s)
+VRXSTATUS VRXComm::setNonBlockingMode(SOCKET s, unsigned long nonBlocking)
 {
     if (s == INVALID_SOCKET) {
         m_lastError = platform::WSAENOTSOCK;
         return VRX_ERR;
     }
-    unsigned long on = 1;
-    if (platform::ioctlsocket(s, platform::WINSOCK_FIONBIO, &on) != 0)
+    if (platform::ioctlsocket(s, platform::WINSOCK_FIONBIO, &nonBlocking) != 0)
         return setError();
     return VRX_OK;
 }
 
+VRXSTATUS VRXComm::SetNonBlocking(SOCKET s)
+{
+    return setNonBlockingMode(s, 1);
+}
+
 VRXSTATUS VRXComm::SetBlocking(SOCKET s)
 {
-    if (s == INVALID_SOCKET) {
-        m_lastError = platform::WSAENOTSOCK;
-        return VRX_ERR;
-    }
-    unsigned long off = 0;
-    if (platform::ioctlsocket(s, platform::WINSOCK_FIONBIO, &off) != 0)
-        return setError();
-    return VRX_OK;
+    return setNonBlockingMode(s, 0);
 }
 
 void VRXComm::GetHostName(char* name, size_t length)

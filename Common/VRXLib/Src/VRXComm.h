@@ -144,6 +144,7 @@ public:
 
 private:
     VRXSTATUS setError();  // last error from the sockets layer; returns -1
+    VRXSTATUS setNonBlockingMode(SOCKET s, unsigned long nonBlocking);  // FIONBIO
     VRXSTATUS learnLocalAddress(SOCKET s);
     VRXSTATUS buildOutgoingTcp(SOCKET* s);
     VRXSTATUS buildUDP(uint16_t port, SOCKET* s, SOCKADDR_IN* address);
