@@ -290,8 +290,9 @@ void TForm1::buildControls()
     statusRow->addWidget(DsFancyButton8);
     grid->addWidget(bottom, 2, 0, 1, 3);
 
-    grid->setColumnStretch(0, 5);
-    grid->setColumnStretch(1, 5);
+    // The race list needs the room: its description column holds a race's name and type.
+    grid->setColumnStretch(0, 6);
+    grid->setColumnStretch(1, 4);
     grid->setColumnStretch(2, 2);
     grid->setRowStretch(1, 1);
 

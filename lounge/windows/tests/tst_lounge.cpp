@@ -3,6 +3,7 @@
 // that closes mid-message, the chat filter, whisper, links, Create and Join.
 #include "LoungeFixture.h"
 
+#include "lounge/demo/DemoGameFiles.h"
 #include "lounge/windows/TForm2.h"
 #include "lounge/tests/TestTexts.h"
 #include "platform/qt/Application.h"
@@ -58,9 +59,11 @@ private slots:
     void whisperAndLinks();
     void createAndJoinNeedTheScanFlag();
     void createThroughRaceDetailsAndJoinRefused();
+    void demoGameFilesPassTheScanAtLogin();
     void screenshotOfLoggedInLounge();
 
 private:
+    void startLounge(bool demoGameFiles);
     void logIn(const std::string& name = "ann", const std::string& password = "secret");
     TForm1& form1() { return m_lounge->form1(); }
 
@@ -88,11 +91,19 @@ void LoungeTest::init()
     m_peer->setScript(script);
     QVERIFY(m_peer->start());
 
+    startLounge(false);
+}
+
+void LoungeTest::startLounge(bool demoGameFiles)
+{
     m_lounge = std::make_unique<Lounge>();
     m_lounge->registerInstallFolder();
     Lounge::writeSettings(m_lounge->installDir, {{SettingsLine::ServerListMode, kServerModeManual}});
     Lounge::writeServers(m_lounge->installDir / kManualServerFileName,
                          {{"AX - Test Lounge", "127.0.0.1", std::to_string(m_peer->port()), "U"}});
+    std::string error;
+    if (demoGameFiles)
+        QVERIFY2(prepareDemoGameFiles(m_lounge->installDir, &error), error.c_str());
     m_lounge->startUp();
     form1().show();
     QVERIFY(QTest::qWaitForWindowExposed(&form1()));
@@ -345,6 +356,21 @@ void LoungeTest::createThroughRaceDetailsAndJoinRefused()
     QTest::mouseClick(form1().DsFancyButton5, Qt::LeftButton);
     QTRY_VERIFY(m_lounge->chatHas(kUnableToJoinLine));
     QVERIFY(m_lounge->chatHas(kConnectionResumedLine));
+}
+
+void LoungeTest::demoGameFilesPassTheScanAtLogin()
+{
+    // The demo folder of scripts/run: its game files let the login scan pass, so Create
+    // and Join work against the demo server.
+    startLounge(true);
+    logIn();
+    QTRY_VERIFY(form1().state.scanOk);
+    for (const std::string& line : m_lounge->chatLines())
+        QVERIFY2(line.find("CRC") == std::string::npos, line.c_str());
+    form1().ListView1->topLevelItem(2)->setSelected(true);
+    form1().DsFancyButton5Click();
+    QTRY_COMPARE(m_peer->receivedWithCode("~J~").size(), std::size_t(1));
+    QVERIFY(m_lounge->boxes.texts().empty());
 }
 
 void LoungeTest::screenshotOfLoggedInLounge()

@@ -1,0 +1,144 @@
+#include "lounge/demo/DemoGameFiles.h"
+
+#include "lounge/SettingsFile.h"
+#include "lounge/TextCodecs.h"
+#include "lounge/race/CrcList.h"
+#include "lounge/race/Crc32.h"
+#include "lounge/race/GameFileScan.h"
+#include "lounge/race/ScanTables.h"
+#include "platform/AtomicFile.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace lounge {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDemoDataFile = "demo.trk";
+
+const std::array<uint32_t, 256>& crcTable()
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> values{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            values[n] = c;
+        }
+        return values;
+    }();
+    return table;
+}
+
+// A record's short string: a length byte, then the digit-coded text, zero-filled.
+void putText(std::string& record, std::size_t offset, std::string_view text)
+{
+    const std::string coded = text.empty() ? std::string() : passenc(text);
+    record[offset] = static_cast<char>(coded.size());
+    record.replace(offset + 1, coded.size(), coded);
+}
+
+std::string record(std::string_view fileName, uint32_t crc)
+{
+    std::string bytes(kCrcListEntrySize, '\0');
+    putText(bytes, 0, "");
+    putText(bytes, kCrcListTextField, fileName);
+    for (int i = 0; i < 4; ++i)
+        bytes[kCrcListCrcOffset + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+bool writeNew(const fs::path& file, std::string_view bytes, std::string* error)
+{
+    std::error_code exists;
+    if (fs::exists(file, exists))
+        return true;
+    if (platform::writeFileAtomically(file, bytes))
+        return true;
+    if (error)
+        *error = "cannot write " + file.string();
+    return false;
+}
+
+}  // namespace
+
+std::string crcForgeBytes(uint32_t crc, uint32_t target)
+{
+    // Four register steps with zero input are invertible: each step's top byte names the
+    // table entry it used. Undo them from the target, then the bytes are what turns the
+    // register into that starting value.
+    const std::array<uint32_t, 256>& table = crcTable();
+    uint32_t value = target;
+    for (int step = 0; step < 4; ++step) {
+        uint32_t index = 0;
+        while ((table[index] >> 24) != (value >> 24))
+            ++index;
+        value = ((value ^ table[index]) << 8) | index;
+    }
+    const uint32_t bytes = value ^ crc;
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>((bytes >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string demoCrcList(const fs::path& gameFolder, std::string_view dataFile, std::string_view executable,
+                        uint32_t listCrc)
+{
+    std::string list = record(dataFile, getcrcOfFile((gameFolder / dataFile).string()));
+    list += record(executable, 0);
+    list.resize(list.size() - 4);
+    list += crcForgeBytes(getcrc(list), listCrc);
+    return list;
+}
+
+bool prepareDemoGameFiles(const fs::path& folder, std::string* error)
+{
+    struct Game {
+        const char* folder;
+        const char* executable;
+        const char* scanGame;
+        int settingsLine;
+    };
+    const Game games[] = {
+        {"game2", "apexline.exe", "AX", SettingsLine::Game2Folder},
+        {"game1", "ostreline.exe", "TZ", SettingsLine::Game1Folder},
+    };
+    SettingsFile settings;
+    const fs::path settingsPath = folder / SettingsFile::kFileName;
+    if (settings.read(settingsPath) == SettingsFile::ReadResult::Unreadable) {
+        if (error)
+            *error = "cannot read " + settingsPath.string();
+        return false;
+    }
+    bool settingsChanged = false;
+    for (const Game& game : games) {
+        const fs::path gameFolder = folder / game.folder;
+        std::error_code made;
+        fs::create_directories(gameFolder, made);
+        // The executable is an empty stand-in: the scan names it by edition only.
+        if (!writeNew(gameFolder / game.executable, "", error))
+            return false;
+        if (!writeNew(gameFolder / kDemoDataFile, std::string("Demo track data for ") + game.folder + "\r\n", error))
+            return false;
+        const uint32_t listCrc = defaultScanTables().acceptedListCrcs.front();
+        if (!writeNew(folder / crcListName(game.scanGame),
+                      demoCrcList(gameFolder, kDemoDataFile, game.executable, listCrc), error))
+            return false;
+        if (settings.value(game.settingsLine).empty()) {
+            std::error_code absolute;
+            settings.setValue(game.settingsLine, fs::absolute(gameFolder, absolute).string() + "/");
+            settingsChanged = true;
+        }
+    }
+    if (settingsChanged && !settings.write(settingsPath, error))
+        return false;
+    return true;
+}
+
+}  // namespace lounge
