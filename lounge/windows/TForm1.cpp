@@ -816,7 +816,12 @@ void TForm1::raceModeEntered(RaceModeEntry entry, const std::string& payload)
     }
 }
 
-void TForm1::joiner(const std::string&) {}
+void TForm1::joiner(const std::string& text)
+{
+    // The roster line read while the lounge is hidden belongs to the race window.
+    if (m_windows.Form11)
+        m_windows.Form11->joiner(text);
+}
 
 void TForm1::idleCheck() {}
 
