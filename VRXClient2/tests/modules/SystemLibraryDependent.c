@@ -1,52 +1,11 @@
 /* A system library whose dependency defines "VRXConnectToServer": the module itself does
    not, so the name must count as missing from it. */
 #include "ModuleExport.h"
+#include "SystemLibraryExports.h"
 
 const char* VRXConnectToServer(void);
 
 /* Keeps the dependency needed even where the linker drops unused ones. */
 MODULE_EXPORT const char* DependencyProbe(void) { return VRXConnectToServer(); }
 
-NAMED_EXPORT(VRXDLL_CheckVersionString)
-NAMED_EXPORT(VRXInitIdleCallback)
-NAMED_EXPORT(VRXAddCommChannel)
-NAMED_EXPORT(VRXAddCommChannelAtSlot)
-NAMED_EXPORT(VRXRequestSlotPosition)
-NAMED_EXPORT(VRXFreeSlotPosition)
-NAMED_EXPORT(VRXGetSlotList)
-NAMED_EXPORT(VRXQueryCommChannel)
-NAMED_EXPORT(VRXCloseCommChannel)
-NAMED_EXPORT(VRXLogOffServer)
-NAMED_EXPORT(VRXGetUserList)
-NAMED_EXPORT(VRXStartGame)
-NAMED_EXPORT(VRXGetMyUserData)
-NAMED_EXPORT(VRXSetMyUserData)
-NAMED_EXPORT(VRXGetUserData)
-NAMED_EXPORT(VRXSendMessage)
-NAMED_EXPORT(VRXSendLoggedMessage)
-NAMED_EXPORT(VRXSendCommand)
-NAMED_EXPORT(VRXGetUserCount)
-NAMED_EXPORT(VRXGetCommChannelCount)
-NAMED_EXPORT(VRXGetLastCommError)
-NAMED_EXPORT(VRXInitializeCommProfile)
-NAMED_EXPORT(VRXGetCommProfile)
-NAMED_EXPORT(VRXStartGameServer)
-NAMED_EXPORT(VRXGetUsersOnServer)
-NAMED_EXPORT(VRXGetRIFFList)
-NAMED_EXPORT(VRXGetServerInfo)
-NAMED_EXPORT(VRXGetReadyList)
-NAMED_EXPORT(VRXSetCommChannelFlags)
-NAMED_EXPORT(VRXSetServerFlags)
-NAMED_EXPORT(VRXReadGameMessage)
-NAMED_EXPORT(VRXGetServerList)
-NAMED_EXPORT(VRXSetHeartbeatTimeout)
-NAMED_EXPORT(VRXGetHeartbeatTimeout)
-NAMED_EXPORT(VRXSetCommChannelData)
-NAMED_EXPORT(VRXGetCommChannelData)
-NAMED_EXPORT(VRXSendFileToPlugIn)
-NAMED_EXPORT(VRXBootUserFromChannel)
-NAMED_EXPORT(VRXLocatePlayer)
-NAMED_EXPORT(VRXTerminateGameServer)
-NAMED_EXPORT(VRXGetGameServersList)
-NAMED_EXPORT(VRXStartGameServerOnHost)
-NAMED_EXPORT(VRXSetTimeoutRate)
+SYSTEM_LIBRARY_EXPORTS_BUT_CONNECT(NAMED_EXPORT)
