@@ -52,17 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     { std::ofstream(hosts, std::ios::binary) << original; }
 
     const lounge::HostsFile file(hosts.string());
+    // The pair takes the line ending of the file's first line, which the first redirect
+    // can itself complete (a lone "\r" at the end gains its "\n").
+    auto endsWithPair = [](const std::string& text, const std::string& address) {
+        for (const std::string ending : {"\n", "\r\n"})
+            if (text.ends_with("#raceden setup" + ending + address + " raceden" + ending))
+                return true;
+        return false;
+    };
     file.redirect("10.1.2.3");
-    const std::string first = read(hosts);
-    const bool crlf = first.ends_with("\r\n");
-    const std::string ending = crlf ? "\r\n" : "\n";
-    if (!first.ends_with(std::string("#raceden setup") + ending + "10.1.2.3 raceden" + ending))
+    if (!endsWithPair(read(hosts), "10.1.2.3"))
         std::abort();
 
     file.redirect("10.4.5.6");
     const std::string second = read(hosts);
-    if (!second.ends_with(std::string("#raceden setup") + ending + "10.4.5.6 raceden" + ending) ||
-        count(second, "10.1.2.3 raceden") > count(original, "10.1.2.3 raceden"))
+    if (!endsWithPair(second, "10.4.5.6") || count(second, "10.1.2.3 raceden") > count(original, "10.1.2.3 raceden"))
         std::abort();
 
     const bool marked = original.starts_with("#raceden") || original.find("\n#raceden") != std::string::npos;

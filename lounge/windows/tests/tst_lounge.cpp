@@ -140,7 +140,7 @@ void LoungeTest::loginFillsListsAndClock()
     QCOMPARE(fields[2], std::string("v3.16"));
 
     QTRY_COMPARE(listTexts(form1().ListBox1), (QStringList{"bob", "cleo", "ann"}));
-    QCOMPARE(form1().Edit8->text(), QStringLiteral("18:42"));
+    QTRY_COMPARE(form1().Edit8->text(), QStringLiteral("18:42"));  // the last message of a read: after the quiet spell
     QVERIFY(form1().CheckBox1->isChecked());
     QVERIFY(!form1().ComboBox2->isEnabled());
     QCOMPARE(form1().Edit4->text(), QStringLiteral("127.0.0.1"));
@@ -178,7 +178,7 @@ void LoungeTest::splitAndMergedReadsLoseNothing()
     m_peer->setScript(script);
     logIn();
     QTRY_COMPARE(listTexts(form1().ListBox1), (QStringList{"bob", "cleo", "ann"}));
-    QCOMPARE(form1().Edit8->text(), QStringLiteral("18:42"));
+    QTRY_COMPARE(form1().Edit8->text(), QStringLiteral("18:42"));  // the clock may come in a later piece
 
     // Split inside a marker, then a read whose last message no further read ends.
     m_peer->sendPieces({"~3~da", "n~", "3", "~eve~2~hel", "lo there" + S + "C00000"});
