@@ -562,6 +562,7 @@ void Direct3DDevice8::draw(const DrawCall& call) {
     }
     auto palette = m_palettes.find(m_currentPalette);
     states.palette = palette == m_palettes.end() ? nullptr : palette->second.data();
+    raster::wRange(m_transforms[TsProjection].m, states.wNear, states.wFar);
     raster::drawPrimitives(target, states, call);
 }
 

@@ -19,6 +19,7 @@ struct Vertex {
     float colour[4];    // b, g, r, a in 0..255
     float specular[4];  // b, g, r, a
     float tex[4];       // u0, v0, u1, v1
+    float grad[2][4];   // per coordinate set: du/dx, dv/dx, du/dy, dv/dy (0 for points and lines)
 };
 
 struct Colour {
@@ -112,7 +113,15 @@ public:
         clipY1 = static_cast<int>(std::min(vp.y + vp.height, t.colour->height()));
         zMin = vp.minZ;
         zMax = vp.maxZ;
+        wBuffer = depthOn && rs[RsZEnable] == ZbUseW;
+        wNear = s.wNear;
+        wFar = s.wFar > s.wNear ? s.wFar : s.wNear + 1.0f;
+        for (int stage = 0; stage < stages; ++stage)
+            if (s.texture[stage]) gradients = true;
     }
+
+    // Whether pixels need the screen gradients of their texture coordinates.
+    bool needsGradients() const { return gradients; }
 
     // A run of one colour with no tests (flat, untextured, unblended): row stores.
     bool plainPipe() const { return plain; }
@@ -140,7 +149,17 @@ public:
     void pixel(int x, int y, const Vertex& a) {
         Colour diffuse{{a.colour[0], a.colour[1], a.colour[2], a.colour[3]}};
         Colour current = diffuse;
-        for (int stage = 0; stage < stages; ++stage) current = combine(stage, current, diffuse, a);
+        Bump bump;
+        for (int stage = 0; stage < stages; ++stage) {
+            const uint32_t op = s.stage[stage][TssColorOp];
+            if (op == TopBumpEnvMap || op == TopBumpEnvMapLuminance) {
+                // Moves the next stage's coordinates; the colour passes through.
+                bump = bumpOf(stage, a);
+                continue;
+            }
+            current = combine(stage, current, diffuse, a, bump);
+            bump = Bump{};
+        }
         if (rs[RsSpecularEnable])
             for (int i = 0; i < 3; ++i) current.c[i] = std::min(255.0f, current.c[i] + a.specular[i]);
         const uint32_t alpha = static_cast<uint32_t>(std::clamp(current.c[3], 0.0f, 255.0f));
@@ -154,7 +173,14 @@ public:
             oldDepth = depthOf(t.depth->format(), depthWord);
             oldStencil = stencilOf(t.depth->format(), depthWord);
         }
-        const float z = zMin + std::clamp(a.z, 0.0f, 1.0f) * (zMax - zMin);
+        float z;
+        if (wBuffer) {
+            // Depth grows with w = 1/rhw across the projection's w range.
+            const float w = a.rhw > 0 ? 1.0f / a.rhw : wFar;
+            z = std::clamp((w - wNear) / (wFar - wNear), 0.0f, 1.0f);
+        } else {
+            z = zMin + std::clamp(a.z, 0.0f, 1.0f) * (zMax - zMin);
+        }
         const uint32_t newDepth = t.depth ? packDepth(t.depth->format(), z) : 0;
         uint32_t stencil = oldStencil;
         if (stencilOn) {
@@ -224,49 +250,106 @@ private:
         return f;
     }
 
-    Colour sample(int stage, const Vertex& a) {
-        Direct3DTexture8* texture = s.texture[stage];
-        Colour out{{255, 255, 255, 255}};  // a stage without a texture reads opaque white
-        if (!texture || !texture->level(0)) return out;
-        const uint32_t* ss = s.stage[stage];
-        const int set = static_cast<int>(ss[TssTexCoordIndex] & 1);
-        const Direct3DSurface8& level = *texture->level(0);
-        const int w = static_cast<int>(level.width()), h = static_cast<int>(level.height());
-        auto address = [](int i, int size, uint32_t mode) {
-            switch (mode) {
-            case TaddressClamp: case TaddressBorder: return std::clamp(i, 0, size - 1);
-            case TaddressMirror: {
-                const int period = 2 * size;
-                int m = ((i % period) + period) % period;
-                return m < size ? m : period - 1 - m;
-            }
-            default: return ((i % size) + size) % size;
-            }
-        };
-        const float fu = a.tex[2 * set] * static_cast<float>(w), fv = a.tex[2 * set + 1] * static_cast<float>(h);
-        const bool linear = ss[TssMagFilter] == TexfLinear || ss[TssMagFilter] == TexfAnisotropic;
-        uint32_t texel;
-        if (!linear) {
-            texel = fetchTexel(level, address(static_cast<int>(std::floor(fu)), w, ss[TssAddressU]),
-                               address(static_cast<int>(std::floor(fv)), h, ss[TssAddressV]), s.palette);
-            for (int i = 0; i < 4; ++i) out.c[i] = static_cast<float>((texel >> (8 * i)) & 0xFF);
-            return out;
+    static int address(int i, int size, uint32_t mode) {
+        switch (mode) {
+        case TaddressClamp: case TaddressBorder: return std::clamp(i, 0, size - 1);
+        case TaddressMirror: {
+            const int period = 2 * size;
+            const int m = ((i % period) + period) % period;
+            return m < size ? m : period - 1 - m;
         }
+        default: return ((i % size) + size) % size;
+        }
+    }
+
+    // One level at (u, v), point or bilinear; `fetch` reads a texel as four channels.
+    template <class Fetch>
+    static Colour filtered(const Direct3DSurface8& level, float u, float v, bool linear, const uint32_t* ss,
+                           Fetch fetch) {
+        const int w = static_cast<int>(level.width()), h = static_cast<int>(level.height());
+        const float fu = u * static_cast<float>(w), fv = v * static_cast<float>(h);
+        if (!linear)
+            return fetch(level, address(static_cast<int>(std::floor(fu)), w, ss[TssAddressU]),
+                         address(static_cast<int>(std::floor(fv)), h, ss[TssAddressV]));
         const float bu = fu - 0.5f, bv = fv - 0.5f;
         const int u0 = static_cast<int>(std::floor(bu)), v0 = static_cast<int>(std::floor(bv));
         const float du = bu - static_cast<float>(u0), dv = bv - static_cast<float>(v0);
-        const uint32_t t00 = fetchTexel(level, address(u0, w, ss[TssAddressU]), address(v0, h, ss[TssAddressV]), s.palette);
-        const uint32_t t10 = fetchTexel(level, address(u0 + 1, w, ss[TssAddressU]), address(v0, h, ss[TssAddressV]), s.palette);
-        const uint32_t t01 = fetchTexel(level, address(u0, w, ss[TssAddressU]), address(v0 + 1, h, ss[TssAddressV]), s.palette);
-        const uint32_t t11 = fetchTexel(level, address(u0 + 1, w, ss[TssAddressU]), address(v0 + 1, h, ss[TssAddressV]), s.palette);
-        for (int i = 0; i < 4; ++i) {
-            auto c = [&](uint32_t t) { return static_cast<float>((t >> (8 * i)) & 0xFF); };
-            out.c[i] = (c(t00) * (1 - du) + c(t10) * du) * (1 - dv) + (c(t01) * (1 - du) + c(t11) * du) * dv;
-        }
+        const int x0 = address(u0, w, ss[TssAddressU]), x1 = address(u0 + 1, w, ss[TssAddressU]);
+        const int y0 = address(v0, h, ss[TssAddressV]), y1 = address(v0 + 1, h, ss[TssAddressV]);
+        const Colour t00 = fetch(level, x0, y0), t10 = fetch(level, x1, y0);
+        const Colour t01 = fetch(level, x0, y1), t11 = fetch(level, x1, y1);
+        Colour out;
+        for (int i = 0; i < 4; ++i)
+            out.c[i] = (t00.c[i] * (1 - du) + t10.c[i] * du) * (1 - dv) + (t01.c[i] * (1 - du) + t11.c[i] * du) * dv;
         return out;
     }
 
-    Colour argument(uint32_t arg, const Colour& current, const Colour& diffuse, const Colour& texture, const Vertex& a) {
+    // The texture of a stage at (u, v): the level of detail from the coordinates' screen
+    // gradients (in texels of the first level) and the bias picks magnification or
+    // minification, and with a mip filter the nearest level or a blend of two.
+    template <class Fetch>
+    Colour sampleTexture(int stage, float u, float v, const float grad[4], Fetch fetch) const {
+        const Direct3DTexture8& texture = *s.texture[stage];
+        const uint32_t* ss = s.stage[stage];
+        const int last = static_cast<int>(texture.GetLevelCount()) - 1;
+        const int base = static_cast<int>(std::min<uint32_t>(ss[TssMaxMipLevel], static_cast<uint32_t>(last)));
+        const Direct3DSurface8& top = *texture.level(0);
+        const float w = static_cast<float>(top.width()), h = static_cast<float>(top.height());
+        const float ux = grad[0] * w, vx = grad[1] * h, uy = grad[2] * w, vy = grad[3] * h;
+        const float rho2 = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
+        float bias;
+        std::memcpy(&bias, &ss[TssMipMapLodBias], 4);
+        const float lod = rho2 > 0 ? 0.5f * std::log2(rho2) + bias : -1e30f;
+        auto isLinear = [](uint32_t filter) { return filter == TexfLinear || filter == TexfAnisotropic; };
+        if (lod <= 0) return filtered(*texture.level(static_cast<uint32_t>(base)), u, v, isLinear(ss[TssMagFilter]), ss, fetch);
+        const bool linear = isLinear(ss[TssMinFilter]);
+        const uint32_t mip = ss[TssMipFilter];
+        if (mip == TexfPoint) {
+            const int level = std::clamp(static_cast<int>(std::floor(lod + 0.5f)), base, last);
+            return filtered(*texture.level(static_cast<uint32_t>(level)), u, v, linear, ss, fetch);
+        }
+        if (mip != TexfLinear) return filtered(*texture.level(static_cast<uint32_t>(base)), u, v, linear, ss, fetch);
+        const float whole = std::floor(lod);
+        const int first = static_cast<int>(whole);
+        if (first < base || first >= last)
+            return filtered(*texture.level(static_cast<uint32_t>(std::clamp(first, base, last))), u, v, linear, ss, fetch);
+        const float f = lod - whole;
+        const Colour a = filtered(*texture.level(static_cast<uint32_t>(first)), u, v, linear, ss, fetch);
+        const Colour b = filtered(*texture.level(static_cast<uint32_t>(first + 1)), u, v, linear, ss, fetch);
+        Colour out;
+        for (int i = 0; i < 4; ++i) out.c[i] = a.c[i] + (b.c[i] - a.c[i]) * f;
+        return out;
+    }
+
+    int coordinateSet(int stage) const { return static_cast<int>(s.stage[stage][TssTexCoordIndex] & 1); }
+
+    // The stage's texture colour; `offset` moves the coordinates (bump mapping).
+    Colour sample(int stage, const Vertex& a, const float offset[2]) const {
+        if (!s.texture[stage] || !s.texture[stage]->level(0)) return Colour{{255, 255, 255, 255}};  // opaque white
+        const int set = coordinateSet(stage);
+        const PaletteEntry* palette = s.palette;
+        return sampleTexture(stage, a.tex[2 * set] + offset[0], a.tex[2 * set + 1] + offset[1], a.grad[set],
+                             [palette](const Direct3DSurface8& level, int x, int y) {
+                                 const uint32_t t = fetchTexel(level, x, y, palette);
+                                 Colour c;
+                                 for (int i = 0; i < 4; ++i) c.c[i] = static_cast<float>((t >> (8 * i)) & 0xFF);
+                                 return c;
+                             });
+    }
+
+    // The bump texel of a stage: du, dv, luminance.
+    Colour sampleBump(int stage, const Vertex& a) const {
+        if (!s.texture[stage] || !s.texture[stage]->level(0)) return Colour{{0, 0, 1, 0}};
+        const int set = coordinateSet(stage);
+        return sampleTexture(stage, a.tex[2 * set], a.tex[2 * set + 1], a.grad[set],
+                             [](const Direct3DSurface8& level, int x, int y) {
+                                 const BumpTexel b = fetchBump(level, x, y);
+                                 return Colour{{b.du, b.dv, b.luminance, 0}};
+                             });
+    }
+
+    Colour argument(uint32_t arg, const Colour& current, const Colour& diffuse, const Colour& texture,
+                    const Vertex& a) const {
         Colour c{};
         switch (arg & TaSelectMask) {
         case TaDiffuse: c = diffuse; break;
@@ -306,9 +389,36 @@ private:
         }
     }
 
-    Colour combine(int stage, const Colour& current, const Colour& diffuse, const Vertex& a) {
+    // Coordinate offset and luminance a bump-mapping stage hands to the next stage.
+    struct Bump {
+        float offset[2] = {0, 0};
+        float luminance = 1;
+        bool scaled = false;
+    };
+
+    Bump bumpOf(int stage, const Vertex& a) const {
         const uint32_t* ss = s.stage[stage];
-        const Colour texture = sample(stage, a);
+        auto real = [&](TextureStageState state) {
+            float f;
+            std::memcpy(&f, &ss[state], 4);
+            return f;
+        };
+        const Colour texel = sampleBump(stage, a);
+        Bump bump;
+        bump.offset[0] = real(TssBumpEnvMat00) * texel.c[0] + real(TssBumpEnvMat10) * texel.c[1];
+        bump.offset[1] = real(TssBumpEnvMat01) * texel.c[0] + real(TssBumpEnvMat11) * texel.c[1];
+        if (ss[TssColorOp] == TopBumpEnvMapLuminance) {
+            bump.scaled = true;
+            bump.luminance = std::clamp(texel.c[2] * real(TssBumpEnvLScale) + real(TssBumpEnvLOffset), 0.0f, 1.0f);
+        }
+        return bump;
+    }
+
+    Colour combine(int stage, const Colour& current, const Colour& diffuse, const Vertex& a, const Bump& bump) const {
+        const uint32_t* ss = s.stage[stage];
+        Colour texture = sample(stage, a, bump.offset);
+        if (bump.scaled)
+            for (int i = 0; i < 3; ++i) texture.c[i] *= bump.luminance;
         const Colour c1 = argument(ss[TssColorArg1], current, diffuse, texture, a);
         const Colour c2 = argument(ss[TssColorArg2], current, diffuse, texture, a);
         const Colour x1 = argument(ss[TssAlphaArg1], current, diffuse, texture, a);
@@ -333,10 +443,10 @@ private:
     const States& s;
     const uint32_t* rs;
     int colourBytes, depthBytes;
-    bool depthOn, depthWrite, stencilOn, plain;
+    bool depthOn, depthWrite, stencilOn, plain, wBuffer, gradients = false;
     uint32_t stencilMax;
     int stages;
-    float zMin, zMax;
+    float zMin, zMax, wNear, wFar;
 };
 
 // Fixed-point edge function with the top-left tie rule. Coordinates in 1/16 pixel.
@@ -412,6 +522,7 @@ void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
     // Plane of an attribute g: sum over corners of E_k(x, y) g_k / area.
     Plane planes[kPlaneCount]{};
     const bool shadedOnly = pipe.plainPipe() && !flat;  // Gouraud colour, nothing else
+    const bool gradients = pipe.needsGradients();
     if (!plain) {
         auto plane = [&](auto get) {
             Plane pl{0, 0, 0};
@@ -472,6 +583,18 @@ void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
             const double inverse = value[1] != 0 ? 1.0 / value[1] : 0.0;
             for (int k = 2; k < kPlaneCount; ++k) (p.*kPlaneField[k - 2].field)[kPlaneField[k - 2].index] =
                 static_cast<float>(value[k] * inverse);
+            if (gradients) {
+                // d(U/Q) = (dU - (U/Q) dQ) / Q for the texture planes U over the w plane Q.
+                for (int set = 0; set < 2; ++set)
+                    for (int c = 0; c < 2; ++c) {
+                        const Plane& pl = planes[10 + 2 * set + c];
+                        const double g = value[10 + 2 * set + c] * inverse;
+                        p.grad[set][c] = static_cast<float>((pl.a - g * planes[1].a) * inverse);
+                        p.grad[set][2 + c] = static_cast<float>((pl.b - g * planes[1].b) * inverse);
+                    }
+            } else {
+                std::memset(p.grad, 0, sizeof p.grad);
+            }
             if (flat)
                 for (int i = 0; i < 4; ++i) {
                     p.colour[i] = first.colour[i];
@@ -524,6 +647,19 @@ void point(PixelPipe& pipe, const Vertex& a) {
 }
 
 }  // namespace
+
+void wRange(const float m[4][4], float& wNear, float& wFar) {
+    // For a perspective matrix (m[2][3] != 0) w runs from where z maps to 0 to where it
+    // maps to 1.
+    wNear = 0.0f;
+    wFar = 1.0f;
+    const double m33 = m[2][2], m34 = m[2][3], m43 = m[3][2], m44 = m[3][3];
+    if (m34 == 0 || m33 == 0 || m33 == m34) return;
+    const double n = m44 - m43 / m33 * m34, f = (m44 - m43) / (m33 - m34) * m34 + m44;
+    if (!(f > n) || !std::isfinite(n) || !std::isfinite(f)) return;
+    wNear = static_cast<float>(n);
+    wFar = static_cast<float>(f);
+}
 
 void drawPrimitives(const Target& target, const States& states, const DrawCall& call) {
     if (!target.colour || !states.render) return;

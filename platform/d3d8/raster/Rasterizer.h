@@ -20,7 +20,12 @@ struct States {
     const uint32_t* stage[8] = {};       // TssStateCount values each
     Direct3DTexture8* texture[8] = {};
     const PaletteEntry* palette = nullptr;  // the current texture palette
+    // Range of w (1/rhw) that a W-buffer maps to depth 0..1, from the projection transform.
+    float wNear = 0.0f, wFar = 1.0f;
 };
+
+// The W range a projection matrix (row-major, m[row][column]) implies; 0..1 when it has none.
+void wRange(const float m[4][4], float& wNear, float& wFar);
 
 void fillColour(Direct3DSurface8& surface, const Rect& area, uint32_t argb);
 void fillDepthStencil(Direct3DSurface8& surface, const Rect& area, bool depth, float z, bool stencil, uint32_t value);

@@ -72,4 +72,25 @@ uint32_t fetchTexel(const Direct3DSurface8& level, int x, int y, const PaletteEn
     }
 }
 
+BumpTexel fetchBump(const Direct3DSurface8& level, int x, int y) {
+    const Format format = level.format();
+    const int bytes = bytesPerPixel(format);
+    if (format != FmtV8U8 && format != FmtL6V5U5 && format != FmtX8L8V8U8) return {0, 0, 1};
+    uint32_t word = 0;
+    std::memcpy(&word, level.bits() + static_cast<std::size_t>(y) * level.pitch() + x * bytes,
+                static_cast<std::size_t>(bytes));
+    auto signedBits = [](uint32_t value, int bits) {
+        const int v = static_cast<int>(value & ((1u << bits) - 1));
+        return v >= (1 << (bits - 1)) ? v - (1 << bits) : v;
+    };
+    switch (format) {
+    case FmtV8U8: return {signedBits(word, 8) / 128.0f, signedBits(word >> 8, 8) / 128.0f, 1.0f};
+    case FmtL6V5U5:
+        return {signedBits(word, 5) / 16.0f, signedBits(word >> 5, 5) / 16.0f, static_cast<float>(word >> 10 & 63) / 63.0f};
+    default:
+        return {signedBits(word, 8) / 128.0f, signedBits(word >> 8, 8) / 128.0f,
+                static_cast<float>(word >> 16 & 0xFF) / 255.0f};
+    }
+}
+
 }  // namespace d3d8::raster

@@ -10,4 +10,11 @@ namespace d3d8::raster {
 // Texel (x, y) of a level, both inside it. `palette` serves P8 (null: black).
 uint32_t fetchTexel(const Direct3DSurface8& level, int x, int y, const PaletteEntry* palette);
 
+// A bump-map texel: the signed offsets du and dv in -1..1 and the luminance in 0..1
+// (1 for formats without one). Texels of other formats read as no offset.
+struct BumpTexel {
+    float du, dv, luminance;
+};
+BumpTexel fetchBump(const Direct3DSurface8& level, int x, int y);
+
 }  // namespace d3d8::raster

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/d3d8/D3DX8.h"
 #include "platform/d3d8/PixelFormats.h"
 #include "platform/d3d8/tests/DeviceFixture.h"
 #include "platform/d3d8/tests/ReferenceRasterizer.h"
@@ -320,6 +321,129 @@ TEST_F(RasterTest, LinesLeaveOutTheirLastPixelAndViewportScissors) {
     EXPECT_EQ(pixel(10, 10), 0xFF0000u);
     EXPECT_EQ(pixel(17, 17), 0xFF0000u);
     EXPECT_EQ(pixel(18, 12), 0u);
+}
+
+// A 64x64 texture with all seven levels, each one solid colour, loaded level by level.
+constexpr int kMipLevels = 7;
+uint32_t levelColour(int level) { return 0xFF000000u | (level * 36u) << 16 | (255u - level * 36u) << 8 | 0x40u; }
+
+Direct3DTexture8* mipTexture(Direct3DDevice8* device) {
+    Direct3DTexture8* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(64, 64, 0, 0, FmtA8R8G8B8, PoolManaged, &texture), kOk);
+    EXPECT_EQ(texture->GetLevelCount(), uint32_t(kMipLevels));
+    for (uint32_t level = 0; level < texture->GetLevelCount(); ++level) {
+        SurfaceDesc description;
+        texture->GetLevelDesc(level, &description);
+        EXPECT_EQ(description.width, 64u >> level);
+        std::vector<uint32_t> pixels(description.width * description.height, levelColour(static_cast<int>(level)));
+        Direct3DSurface8* surface = nullptr;
+        texture->GetSurfaceLevel(level, &surface);
+        const Rect whole{0, 0, static_cast<int32_t>(description.width), static_cast<int32_t>(description.height)};
+        EXPECT_EQ(D3DXLoadSurfaceFromMemory(surface, nullptr, &whole, pixels.data(), FmtA8R8G8B8, description.width * 4,
+                                            nullptr, &whole, kFilterNone, 0),
+                  kOk);
+        surface->Release();
+    }
+    return texture;
+}
+
+uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+TEST_F(RasterTest, MipLevelFollowsTheScreenSizeOfTexels) {
+    Direct3DTexture8* texture = mipTexture(device);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, TssColorOp, TopSelectArg1);
+    // A 16-pixel quad over four repeats of the 64-texel level: 16 texels a pixel, level 4.
+    struct Case {
+        const char* name;
+        uint32_t mip, maxLevel;
+        float bias;
+        float repeats;
+        uint32_t expected;
+    } cases[] = {
+        {"no mip filter: the first level", TexfNone, 0, 0, 4, levelColour(0)},
+        {"nearest level", TexfPoint, 0, 0, 4, levelColour(4)},
+        {"bias moves it", TexfPoint, 0, -1.0f, 4, levelColour(3)},
+        {"largest level allowed", TexfPoint, 5, 0, 4, levelColour(5)},
+        {"past the last level", TexfPoint, 0, 10.0f, 4, levelColour(6)},
+        {"magnified", TexfPoint, 0, 0, 0.1f, levelColour(0)},
+        {"linear on a whole level", TexfLinear, 0, 0, 4, levelColour(4)},
+        {"linear halfway", TexfLinear, 0, 0.5f, 4, 0xFF000000u | (4 * 36 + 18) << 16 | (255 - 4 * 36 - 18) << 8 | 0x40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->SetTextureStageState(0, TssMipFilter, c.mip);
+        device->SetTextureStageState(0, TssMaxMipLevel, c.maxLevel);
+        device->SetTextureStageState(0, TssMipMapLodBias, bitsOf(c.bias));
+        clear(0);
+        draw(PtTriangleList, quad(0, 0, 16, 16, 0xFFFFFFFFu, 0, 0, c.repeats, c.repeats), 2);
+        const uint32_t got = pixel(5, 9);
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_NEAR(double((got >> shift) & 0xFF), double((c.expected >> shift) & 0xFF), 1.0) << std::hex << got;
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(RasterTest, MipLevelsMatchTheReferenceOnPerspectiveScenes) {
+    Direct3DTexture8* texture = mipTexture(device);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, TssColorOp, TopSelectArg1);
+    std::mt19937 random(4242);
+    int checked = 0;
+    for (uint32_t mip : {TexfPoint, TexfLinear}) {
+        device->SetTextureStageState(0, TssMipFilter, mip);
+        for (int scene = 0; scene < 30; ++scene) {
+            clear(0);
+            Vert v[3];
+            RefVertex r[3];
+            const float repeats = std::uniform_real_distribution<float>(0.2f, 24.0f)(random);
+            for (int k = 0; k < 3; ++k) {
+                const float x = grid(random, kSize), y = grid(random, kSize);
+                const float rhw = std::uniform_real_distribution<float>(0.2f, 1.0f)(random);
+                const float u = std::uniform_real_distribution<float>(0, repeats)(random);
+                const float t = std::uniform_real_distribution<float>(0, repeats)(random);
+                v[k] = Vert{x, y, 0.5f, rhw, 0xFFFFFFFFu, 0, u, t};
+                r[k] = RefVertex{x, y, rhw, {255, 255, 255}, u, t};
+            }
+            draw(PtTriangleList, {v[0], v[1], v[2]}, 1);
+            const ReferenceTriangle reference(r[0], r[1], r[2]);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    std::array<double, 3> w;
+                    if (!reference.covers(x, y, w)) continue;
+                    const double lod = reference.lodAt(x, y, 64, 64);
+                    std::array<double, 3> expected;  // r, g, b
+                    auto channels = [](uint32_t c) {
+                        return std::array<double, 3>{double((c >> 16) & 0xFF), double((c >> 8) & 0xFF), double(c & 0xFF)};
+                    };
+                    if (mip == TexfPoint) {
+                        // Pixels where the nearest level is a near tie say nothing.
+                        if (lod > 0 && std::fabs(lod - std::floor(lod) - 0.5) < 0.02) continue;
+                        const int level = lod <= 0 ? 0 : std::clamp(int(std::floor(lod + 0.5)), 0, kMipLevels - 1);
+                        expected = channels(levelColour(level));
+                    } else if (lod <= 0 || lod >= kMipLevels - 1) {
+                        expected = channels(levelColour(lod <= 0 ? 0 : kMipLevels - 1));
+                    } else {
+                        const int level = int(std::floor(lod));
+                        const auto a = channels(levelColour(level)), b = channels(levelColour(level + 1));
+                        for (int i = 0; i < 3; ++i) expected[i] = a[i] + (b[i] - a[i]) * (lod - level);
+                    }
+                    const auto got = channels(pixel(x, y));
+                    ++checked;
+                    for (int i = 0; i < 3; ++i)
+                        ASSERT_NEAR(got[i], expected[i], 1.0) << "mip " << mip << " scene " << scene << " at " << x << ","
+                                                              << y << " lod " << lod;
+                }
+        }
+    }
+    EXPECT_GT(checked, 2000);
+    device->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 }  // namespace
