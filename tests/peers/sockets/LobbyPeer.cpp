@@ -72,6 +72,94 @@ void LobbyPeer::stop()
     ::close(m_wake[0]);
     ::close(m_wake[1]);
     m_listen = -1;
+    for (auto& endpoint : m_udp)
+        endpoint->stop();
+}
+
+bool LobbyPeer::startUdp(std::size_t count)
+{
+    if (count < 1 || count > 3)
+        return false;
+    if (!m_udp.empty())
+        return m_udp.size() == count;
+    static const char* const kAddresses[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+    // The first endpoint picks the port; another program may hold it on the other
+    // addresses, so try a few times.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::vector<std::unique_ptr<UdpEchoPeer>> endpoints;
+        uint16_t port = 0;
+        bool ok = true;
+        for (std::size_t i = 0; i < count && ok; ++i) {
+            auto endpoint = std::make_unique<UdpEchoPeer>();
+            ok = endpoint->start(kAddresses[i], port);
+            if (ok) {
+                port = endpoint->port();
+                endpoints.push_back(std::move(endpoint));
+            }
+        }
+        if (ok) {
+            m_udp = std::move(endpoints);
+            m_udpPort = port;
+            return true;
+        }
+        for (auto& endpoint : endpoints)
+            endpoint->stop();
+    }
+    return false;
+}
+
+void LobbyPeer::setChannelAnswer(ChannelAnswer answer, uint32_t grantedCommId, uint32_t grantedPort)
+{
+    std::lock_guard guard(m_lock);
+    m_channelAnswer = answer;
+    m_grantedCommId = grantedCommId;
+    m_grantedPort = grantedPort;
+}
+
+void LobbyPeer::setEchoGameMessages(bool on)
+{
+    std::lock_guard guard(m_lock);
+    m_echoGameMessages = on;
+}
+
+void LobbyPeer::sendOn(Connection& connection, const std::string& bytes)
+{
+    std::lock_guard sending(connection.sendLock);
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(connection.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+void LobbyPeer::answerChannelOpen(Connection& connection, const Received& request)
+{
+    const wire::ChannelOpen open = wire::readChannelOpen(request.body);
+    ChannelAnswer answer;
+    uint32_t commId, port;
+    {
+        std::lock_guard guard(m_lock);
+        answer = m_channelAnswer;
+        commId = m_grantedCommId ? m_grantedCommId : open.commId ? open.commId : m_nextCommId++;
+        const bool udp = open.protocol == 44 || open.protocol == 55;
+        port = m_grantedPort ? m_grantedPort : udp && m_udpPort ? m_udpPort : open.port;
+    }
+    switch (answer) {
+    case ChannelAnswer::Ignore:
+        return;
+    case ChannelAnswer::Deny:
+        sendOn(connection, wire::message(0x213));
+        return;
+    case ChannelAnswer::Grant:
+    case ChannelAnswer::ConditionalGrant: {
+        wire::Writer body;
+        body.u32(commId).u32(port);
+        sendOn(connection, wire::message(answer == ChannelAnswer::Grant ? 0x214 : 0x215, body.body()));
+        return;
+    }
+    }
 }
 
 void LobbyPeer::setLoginAnswer(LoginAnswer answer, uint32_t replyUserId, uint16_t hostileLength)
@@ -161,17 +249,24 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
             m_changed.notify_all();
             if (message.opcode == 0x100 || message.opcode == 0x301) {
                 answerLogin(*connection, message);
+            } else if (message.opcode == 0x106) {
+                answerChannelOpen(*connection, message);
+            } else if (message.opcode < 0x9B) {
+                bool echo;
+                {
+                    std::lock_guard guard(m_lock);
+                    echo = m_echoGameMessages;
+                }
+                if (echo)
+                    sendOn(*connection, wire::header(message.opcode, message.length) + message.body);
             } else if (message.opcode == 0x217) {
                 bool answer;
                 {
                     std::lock_guard guard(m_lock);
                     answer = m_answerHeartbeats;
                 }
-                if (answer) {
-                    std::lock_guard sending(connection->sendLock);
-                    const std::string ack = wire::message(0x207);
-                    (void)::send(connection->fd, ack.data(), ack.size(), MSG_NOSIGNAL);
-                }
+                if (answer)
+                    sendOn(*connection, wire::message(0x207));
             }
         }
     }
@@ -231,8 +326,7 @@ void LobbyPeer::answerLogin(Connection& connection, const Received& request)
         reply = wire::header(0x120, hostileLength);
         break;
     }
-    std::lock_guard sending(connection.sendLock);
-    (void)::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    sendOn(connection, reply);
 }
 
 std::size_t LobbyPeer::connectionCount() const

@@ -1,8 +1,11 @@
 // A scriptable lobby/room server on 127.0.0.1 (port chosen by the system) for tests of
 // the system library: it reads framed messages on every connection with its own
-// byte-level code (PeerWire), answers LOGIN / ATTACH as told, answers HEARTBEAT or not,
-// and lets the test push any bytes (events, split or merged messages, hostile lengths)
-// and close a connection. It records every message it receives, with bounded waits.
+// byte-level code (PeerWire), answers LOGIN / ATTACH as told, grants, denies or ignores
+// OPEN_COMM_CHANNEL, answers HEARTBEAT or not, echoes game messages when asked, and lets
+// the test push any bytes (events, split or merged messages, hostile lengths) and close a
+// connection. It records every message it receives, with bounded waits.
+// Its UDP endpoints stand on 127.0.0.1, 127.0.0.2 and 127.0.0.3 at one port, each
+// echoing, echoing after its own delay or silent.
 // No Qt, so threaded tests under ThreadSanitizer can use it.
 #pragma once
 
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "tests/peers/sockets/PeerWire.h"
+#include "tests/peers/sockets/UdpEchoPeer.h"
 
 namespace peers {
 
@@ -31,6 +35,12 @@ public:
         Silent,             // no answer, connection held open
         Close,              // orderly close instead of an answer
         HostileLength,      // a header announcing `hostileLength` bytes, then silence
+    };
+    enum class ChannelAnswer {
+        Grant,             // 0x214 (comm id, port)
+        ConditionalGrant,  // 0x215 (comm id, port)
+        Deny,              // 0x213
+        Ignore,            // no answer
     };
     struct Received {
         uint16_t opcode = 0;
@@ -51,6 +61,19 @@ public:
     void setLoginAnswer(LoginAnswer answer, uint32_t replyUserId = 0, uint16_t hostileLength = 0);
     void setAnswerHeartbeats(bool on);
     void setServerVersion(const std::string& version);
+    // How OPEN_COMM_CHANNEL (0x106) is answered. Granted comm id 0: the one asked for, or
+    // a new one (100, 101, ...) when 0 was asked for. Granted port 0: for a UDP channel
+    // (protocol 44 or 55) the port of the UDP endpoints, else the port asked for.
+    void setChannelAnswer(ChannelAnswer answer, uint32_t grantedCommId = 0, uint32_t grantedPort = 0);
+    // Sends every game message (opcode below 0x9B) back as it came.
+    void setEchoGameMessages(bool on);
+
+    // UDP endpoints on 127.0.0.1 up to 127.0.0.<count> (1 to 3) at one port; each echoes
+    // until told otherwise (udp(i).setMode). Stopped by stop().
+    bool startUdp(std::size_t count = 3);
+    uint16_t udpPort() const { return m_udpPort; }
+    // The endpoint on 127.0.0.<index + 1>.
+    UdpEchoPeer& udp(std::size_t index) { return *m_udp.at(index); }
 
     std::size_t connectionCount() const;
     bool waitForConnections(std::size_t count, std::chrono::milliseconds bound) const;
@@ -72,6 +95,8 @@ private:
     void acceptLoop();
     void serve(std::shared_ptr<Connection> connection);
     void answerLogin(Connection& connection, const Received& request);
+    void answerChannelOpen(Connection& connection, const Received& request);
+    void sendOn(Connection& connection, const std::string& bytes);
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
@@ -88,6 +113,14 @@ private:
     bool m_answerHeartbeats = true;                           // guarded by m_lock
     std::string m_serverVersion = "4.2.0.0";                  // guarded by m_lock
     std::vector<std::shared_ptr<Connection>> m_connections;   // guarded by m_lock
+    ChannelAnswer m_channelAnswer = ChannelAnswer::Grant;     // guarded by m_lock
+    uint32_t m_grantedCommId = 0;                             // guarded by m_lock
+    uint32_t m_grantedPort = 0;                               // guarded by m_lock
+    uint32_t m_nextCommId = 100;                              // guarded by m_lock
+    bool m_echoGameMessages = false;                          // guarded by m_lock
+
+    std::vector<std::unique_ptr<UdpEchoPeer>> m_udp;  // set up before use by the test thread
+    uint16_t m_udpPort = 0;
 };
 
 }  // namespace peers

@@ -88,6 +88,15 @@ uint16_t Reader::u16()
     return value;
 }
 
+uint8_t Reader::u8()
+{
+    if (m_failed || m_body.size() - m_at < 1) {
+        m_failed = true;
+        return 0;
+    }
+    return static_cast<uint8_t>(m_body[m_at++]);
+}
+
 std::string Reader::bytes(std::size_t count)
 {
     if (m_failed || m_body.size() - m_at < count) {
@@ -120,6 +129,37 @@ Login readLogin(const std::string& body)
     login.version = r.text();
     login.ok = !r.failed();
     return login;
+}
+
+ChannelOpen readChannelOpen(const std::string& body)
+{
+    Reader r(body);
+    ChannelOpen c;
+    auto s16 = [&r] { return static_cast<int16_t>(r.u16()); };
+    c.commId = r.u32();
+    c.name = r.text();
+    c.slot = static_cast<int32_t>(r.u32());
+    c.joinWord = r.u32();
+    c.port = r.u32();
+    c.protocol = r.u32();
+    c.userId = r.u32();
+    c.firstShort = s16();
+    c.secondShort = s16();
+    c.granted = s16();
+    c.flag20 = s16();
+    c.reserved = s16();
+    c.mode = s16();
+    c.tag = r.text();
+    c.drop = s16();
+    c.channelByte = r.u8();
+    c.flag800 = s16();
+    c.value = r.u16();
+    c.channelWord = r.u32();
+    c.rate = r.u32();
+    c.data = r.bytes(256);
+    c.flags = r.u32();
+    c.ok = !r.failed() && r.left() == 0;
+    return c;
 }
 
 }  // namespace peers::wire

@@ -39,6 +39,7 @@ public:
     explicit Reader(const std::string& body) : m_body(body) {}
     uint32_t u32();
     uint16_t u16();
+    uint8_t u8();
     std::string text();  // the bytes up to the first zero within the length
     std::string bytes(std::size_t count);
     bool failed() const { return m_failed; }
@@ -59,5 +60,25 @@ struct Login {
     bool ok = false;
 };
 Login readLogin(const std::string& body);
+
+// An OPEN_COMM_CHANNEL (0x106) body as the server reads it: the comm channel record's
+// wire fields in order.
+struct ChannelOpen {
+    uint32_t commId = 0;
+    std::string name;
+    int32_t slot = 0;
+    uint32_t joinWord = 0, port = 0, protocol = 0, userId = 0;
+    int16_t firstShort = 0, secondShort = 0, granted = 0, flag20 = 0, reserved = 0, mode = 0;
+    std::string tag;
+    int16_t drop = 0;
+    uint8_t channelByte = 0;
+    int16_t flag800 = 0;
+    uint16_t value = 0;
+    uint32_t channelWord = 0, rate = 0;
+    std::string data;  // 256 bytes
+    uint32_t flags = 0;
+    bool ok = false;
+};
+ChannelOpen readChannelOpen(const std::string& body);
 
 }  // namespace peers::wire

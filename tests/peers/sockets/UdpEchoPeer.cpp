@@ -89,6 +89,8 @@ void UdpEchoPeer::run()
         {
             std::lock_guard guard(m_lock);
             m_datagrams.emplace_back(buffer, static_cast<std::size_t>(n));
+            m_lastSender = from;
+            m_heardFrom = true;
             mode = m_mode;
             delay = m_delay;
         }
@@ -99,6 +101,19 @@ void UdpEchoPeer::run()
             std::this_thread::sleep_for(delay);
         (void)::sendto(m_socket, buffer, static_cast<std::size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
     }
+}
+
+bool UdpEchoPeer::sendToLastSender(const std::string& bytes)
+{
+    sockaddr_in to{};
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_heardFrom || m_socket < 0)
+            return false;
+        to = m_lastSender;
+    }
+    return ::sendto(m_socket, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+           static_cast<ssize_t>(bytes.size());
 }
 
 std::vector<std::string> UdpEchoPeer::datagrams() const

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <netinet/in.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,10 @@ public:
 
     void setMode(Mode mode, std::chrono::milliseconds delay = std::chrono::milliseconds(20));
 
+    // Sends one datagram to the endpoint heard from last; false when none was heard yet
+    // or the send failed.
+    bool sendToLastSender(const std::string& bytes);
+
     std::vector<std::string> datagrams() const;
     bool waitForDatagrams(std::size_t count, std::chrono::milliseconds bound) const;
 
@@ -47,6 +52,8 @@ private:
     Mode m_mode = Mode::Echo;                        // guarded by m_lock
     std::chrono::milliseconds m_delay{20};           // guarded by m_lock
     std::vector<std::string> m_datagrams;            // guarded by m_lock
+    sockaddr_in m_lastSender{};                      // guarded by m_lock
+    bool m_heardFrom = false;                        // guarded by m_lock
 };
 
 }  // namespace peers
