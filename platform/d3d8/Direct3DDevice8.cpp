@@ -517,6 +517,7 @@ HRESULT Direct3DDevice8::DrawPrimitive(PrimitiveType type, uint32_t startVertex,
         return kErrInvalidCall;
     }
     m_stream->noteDrawn(begin, end);
+    m_drawLog.push_back({type, startVertex, primitiveCount, true});
     draw(DrawCall{type, primitiveCount, m_stream->data() + begin, m_streamStride, m_fvf, nullptr, FmtIndex16});
     return kOk;
 }
@@ -527,6 +528,7 @@ HRESULT Direct3DDevice8::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveC
     if (HRESULT r = checkDraw(type, primitiveCount); failed(r)) return r;
     if (!vertices || stride == 0) return kErrInvalidCall;
     m_stream = nullptr;  // as on a real device, the user-pointer draw unbinds stream 0
+    m_drawLog.push_back({type, 0, primitiveCount, false});
     draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, m_fvf, nullptr, FmtIndex16});
     return kOk;
 }
@@ -547,6 +549,7 @@ HRESULT Direct3DDevice8::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t, ui
         }
     }
     m_stream = nullptr;
+    m_drawLog.push_back({type, 0, primitiveCount, false});
     draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, m_fvf, indices, indexFormat});
     return kOk;
 }
@@ -575,5 +578,9 @@ Format Direct3DDevice8::frontFormat() const { return m_front ? m_front->format()
 int Direct3DDevice8::frontPitch() const { return m_front ? m_front->pitch() : 0; }
 int Direct3DDevice8::presentCount() const { return m_presents; }
 int Direct3DDevice8::drawCount() const { return m_draws; }
+
+std::vector<Direct3DDevice8::DrawRecord> Direct3DDevice8::drawLog() const { return m_drawLog; }
+
+void Direct3DDevice8::clearDrawLog() { m_drawLog.clear(); }
 
 }  // namespace d3d8

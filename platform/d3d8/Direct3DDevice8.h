@@ -79,6 +79,16 @@ public:
     int frontPitch() const;
     int presentCount() const;
     int drawCount() const;
+    // Every draw since the device was made (or the log was cleared): its type, first
+    // vertex (0 for user-pointer draws), primitive count and whether it read stream 0.
+    struct DrawRecord {
+        PrimitiveType type;
+        uint32_t startVertex;
+        uint32_t primitiveCount;
+        bool fromStream;
+    };
+    std::vector<DrawRecord> drawLog() const;
+    void clearDrawLog();
     const PresentParameters& presentParameters() const { return m_parameters; }
     uint32_t behaviourFlags() const { return m_flags; }
     uint32_t adapter() const { return m_adapter; }
@@ -133,6 +143,7 @@ private:
     bool m_inScene = false;
     int m_presents = 0;
     int m_draws = 0;
+    std::vector<DrawRecord> m_drawLog;
     int m_rasterReads = 0;
     std::set<Direct3DTexture8*> m_liveTextures;
     std::set<Direct3DVertexBuffer8*> m_liveBuffers;
