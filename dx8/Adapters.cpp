@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dx8/Adapters.h"
+#include "dx8/DeviceWork.h"
 #include "dx8/Environment.h"
 #include "dx8/VideoMode.h"
 
@@ -97,6 +98,7 @@ extern "C" int QUARVE_init() {
 
     buildModeTable(d);
     d.cache.clear();
+    setDefaultFogTable(d);
     if (d.host.registerMessageHandler) {
         d.host.registerMessageHandler(kModeSetMessage, modeSetHandler);
         d.host.registerMessageHandler(kRestoreMessage, restoreHandler);

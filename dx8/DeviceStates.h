@@ -1,8 +1,6 @@
 // The states that steer the device, the default-state table applied at every mode set,
 // and the other per-device services the mode set calls on (vertex batch, textures,
-// windows, frame-buffer lock). Until the full state model is in place the plain
-// implementation refuses nothing and changes nothing; tests install their own to watch
-// the calls.
+// windows, frame-buffer lock). Tests may install their own to watch the calls.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +19,14 @@ public:
     // The default-state table (it starts with the processor detection).
     virtual void applyDefaults();
     // Before a mode set replaces the device: flush, sync, drop textures and windows.
-    virtual void releaseForModeSet() {}
-    virtual void resetTextures() {}
+    virtual void releaseForModeSet();
+    virtual void resetTextures();
     virtual void destroyWindows() {}
     virtual bool selectWindow(int id);
-    // Locks and unlocks the window; the LockInfo address or 0.
-    virtual intptr_t probeLock() { return 0; }
-    virtual void unlockWindow() {}
-    virtual void flush() {}
+    // Locks and unlocks the window; 1 when the frame buffer could be locked, else 0.
+    virtual intptr_t probeLock();
+    virtual void unlockWindow();
+    virtual void flush();
 };
 
 DeviceStates& deviceStates();

@@ -1,5 +1,7 @@
 #include "dx8/Driver.h"
 
+#include "dx8/DeviceWork.h"
+
 namespace quarve {
 
 Driver& driver() {
@@ -7,6 +9,7 @@ Driver& driver() {
     static Driver instance = [] {
         Driver d;
         d.messageCallback = defaultMessageCallback;
+        setDefaultFogTable(d);
         return d;
     }();
     return instance;
@@ -17,6 +20,7 @@ void resetDriver() {
     releaseDevice();
     d = Driver{};
     d.messageCallback = defaultMessageCallback;
+    setDefaultFogTable(d);
 }
 
 }  // namespace quarve

@@ -13,6 +13,8 @@
 
 namespace quarve {
 
+struct TextureRecord;
+
 using MessageCallback = int (*)(int zero, const char* text);
 using StateCallback = void (*)(int id, intptr_t value);
 
@@ -50,6 +52,50 @@ struct Driver {
     platform::HWND hostWindow = nullptr;
     bool windowedMode = false;
     intptr_t pauseCallback = 0, idleCallback = 0, idleContext = 0;
+    intptr_t allocCallback = 0, freeCallback = 0;  // host allocator for driver records
+
+    // Values of the state model kept beside the cache.
+    int cullMode = 0;         // 0 none, 1 drop sign-set cross products, 2 drop sign-clear ones
+    bool shadeFlag = true;    // false: vertices drawn white, no fog
+    bool fogSwitch = false;
+    int fogFormula = 2;       // 2 linear, 4 exponential, 8 squared exponential
+    bool fogTableFlag = false;
+    float fogDensity = 0.0f;
+    uint32_t fogColour = 0;
+    float fogStart = 0.0f, fogEnd = 0.0f;
+    float fogDepthNear = 1.0f, fogDepthFar = 65535.0f;
+    uint8_t fogTable[256]{};
+    uint32_t depthCompare = 4;  // LESSEQUAL
+    uint32_t alphaCompare = 5;  // GREATER
+    float clearDepth = 1.0f;
+    int vertexSize = 32;
+    uint32_t vertexFormat = 0x1C4;
+
+    // Vertex batch: pending draws in the vertex buffer.
+    struct BatchEntry {
+        uint32_t type, primitives, vertices;
+    };
+    static constexpr int kBatchEntries = 10000;
+    static constexpr uint32_t kBatchVertices = 65535;
+    BatchEntry batch[kBatchEntries]{};
+    int batchCount = 0;
+    uint32_t batchStart = 0, batchEnd = 0;
+    bool batchRestarted = true;  // the next lock discards what the buffer held
+    struct FrameCounters {
+        int triangles = 0, quads = 0, lines = 0, points = 0, strips = 0, fans = 0;
+    } counters;
+
+    // Textures.
+    TextureRecord* textures = nullptr;  // newest first
+    bool outOfVideoMemory = false;
+    d3d8::Direct3DTexture8* bound[kStageCount]{};  // what each stage has bound
+    uint32_t currentPalette = 0;
+
+    // Frame buffer.
+    int currentWindow = 2;
+    LockInfo lockInfo{};
+    bool locked = false;
+    bool deviceUsable = true;
 
     ProcessorInfo processor;
 

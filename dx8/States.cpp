@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dx8/DeviceStates.h"
+#include "dx8/DeviceWork.h"
 #include "dx8/Driver.h"
 
 namespace quarve {
@@ -52,7 +53,11 @@ std::optional<QuarveSetStateResult> applySystemState(int id, intptr_t value) {
     case 31:
         d.version = value;
         return accepted(value);
-    case 32: case 33:
+    case 32:
+        d.allocCallback = value;
+        return accepted(value);
+    case 33:
+        d.freeCallback = value;
         return accepted(value);
     case 39:
         d.stateCallback = reinterpret_cast<StateCallback>(value);
@@ -82,8 +87,12 @@ extern "C" QuarveSetStateResult QUARVE_setstate(int address, intptr_t value) {
     using namespace quarve;
     const StateAddress at = splitStateAddress(address);
     std::optional<QuarveSetStateResult> result = applySystemState(at.id, value);
+    const bool deviceState = !result;
     if (!result) result = deviceStates().apply(at.id, at.stage, value);
     if (result->value == 0 || result->status != 0) return *result;
+    if (deviceState) noteAppliedState(at.id, at.stage);
+    // The guard band and the capability record answer into host memory; nothing to keep.
+    if (at.id == 63 || at.id == 401) return *result;
     if (driver().cache.set(at.id, at.stage, value)) {
         if (StateCallback callback = driver().stateCallback) callback(at.id, value);
     }

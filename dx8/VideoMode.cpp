@@ -9,6 +9,7 @@
 #include "dx8/Capabilities.h"
 #include "dx8/CrossThreadRequest.h"
 #include "dx8/DeviceStates.h"
+#include "dx8/DeviceWork.h"
 #include "dx8/Driver.h"
 #include "dx8/Environment.h"
 
@@ -18,7 +19,6 @@ namespace {
 using namespace d3d8;
 
 constexpr uint32_t kCrossThreadWaitMs = 10000;
-constexpr uint32_t kVertexBatchBytes = 65535u * 40u;
 
 // Texture format ids and their Direct3D formats (ids without a format are absent).
 struct TextureFormatId {
@@ -58,6 +58,8 @@ bool chooseDepthFormat(Driver& d, Format adapterFormat, Format renderTarget) {
     return false;
 }
 
+}  // namespace
+
 // Releases the surfaces and the batch the driver holds; each pointer is cleared as it
 // goes, so a failed reset leaves nothing to release twice.
 void releaseSurfaces(Driver& d) {
@@ -75,6 +77,8 @@ void fetchSurfaces(Driver& d) {
     if (d.depthBits > 0 && ok(d.device->GetDepthStencilSurface(&d.depthSurface))) d.depthSurface->Release();
     else d.depthSurface = nullptr;
 }
+
+namespace {
 
 void probeTextureFormats(Driver& d) {
     std::memset(d.formatTable, 0, sizeof d.formatTable);
@@ -151,8 +155,9 @@ int setMode(platform::HWND window, int modeIndex, int buffers) {
     p.flags = PresentFlagLockableBackBuffer;
 
     const bool first = d.firstModeSet || !d.device;
+    clearAppliedStates();
     if (!first) {
-        if (d.sceneOpen) deviceStates().releaseForModeSet();
+        deviceStates().releaseForModeSet();
         deviceStates().resetTextures();
         deviceStates().destroyWindows();
         releaseSurfaces(d);
@@ -215,11 +220,13 @@ int setMode(platform::HWND window, int modeIndex, int buffers) {
         memory /= caps.maxSimultaneousTextures;
     d.gathered.textureRamSize = static_cast<int>(memory);
 
-    if (!d.vertexBatch &&
-        failed(d.device->CreateVertexBuffer(kVertexBatchBytes, 0, 0x1C4, PoolDefault, &d.vertexBatch)))
-        d.vertexBatch = nullptr;
+    createVertexBatch();
+    d.currentWindow = 2;
+    d.deviceUsable = true;
     return 1;
 }
+
+}  // namespace
 
 void applyFixedStates(Driver& d) {
     Direct3DDevice8* dev = d.device;
@@ -276,6 +283,8 @@ void applyFixedStates(Driver& d) {
     QUARVE_setstate(11, 3);
     QUARVE_setstate(11, 1);
 }
+
+namespace {
 
 // After every mode set, on the caller's thread: defaults, the mode-set counter, the
 // fixed states, window 2 and the lock probe.
