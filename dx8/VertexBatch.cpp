@@ -33,8 +33,7 @@ bool batchUsable(const Driver& d) { return d.device && d.deviceReady && d.vertex
 // is one primitive, or two triangles for a quad). `at(i)` is the address of vertex i.
 template <class At>
 bool append(Driver& d, uint32_t type, uint32_t k, At at) {
-    if (!batchUsable(d)) return false;
-    if (!prepareDevice()) return false;
+    if (!batchUsable(d) || !openScene()) return false;
     const bool merges = listType(type) && d.batchCount > 0 && d.batch[d.batchCount - 1].type == type;
     const uint32_t base = merges ? d.batch[d.batchCount - 1].primitives : 0;
     const uint32_t added = primitivesFor(type, k);
