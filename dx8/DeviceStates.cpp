@@ -594,7 +594,7 @@ void reapplyDeviceStates() {
     applyFixedStates(d);
     // Only states whose cached value says everything about the device's setting.
     static constexpr int kReplayed[] = {2,  4,  5,  6,  7,  8,  10, 11, 13, 24, 36,  40,  41,  42,  47,  48,  52,
-                                        53, 54, 56, 57, 64, 65, 66, 73, 74, 102, 104, 106, 402, 403, 404, 406, 407, 411, 499};
+                                        53, 54, 56, 57, 64, 65, 66, 73, 74, 102, 104, 106, 402, 403, 404, 406, 407, 411};
     for (int id : kReplayed) {
         const auto index = StateCache::denseIndex(id);
         for (int stage = 0; stage < kStageCount; ++stage) {

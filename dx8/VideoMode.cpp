@@ -279,9 +279,6 @@ void applyFixedStates(Driver& d) {
     dev->SetRenderState(RsFogStart, floatBits(0.0f));
     dev->SetRenderState(RsFogEnd, 1);
     dev->SetRenderState(RsTextureFactor, 0xFFFFFFFFu);
-    QUARVE_setstate(7, 1);
-    QUARVE_setstate(11, 3);
-    QUARVE_setstate(11, 1);
 }
 
 namespace {
@@ -295,6 +292,9 @@ void afterModeSet() {
     deviceStates().applyDefaults();
     QUARVE_setstate(62, QUARVE_getstate(62) + 1);
     applyFixedStates(d);
+    QUARVE_setstate(7, 1);
+    QUARVE_setstate(11, 3);
+    QUARVE_setstate(11, 1);
     deviceStates().selectWindow(2);
     d.cache.set(29, 0, deviceStates().probeLock());
 }
