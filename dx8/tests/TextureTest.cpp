@@ -180,7 +180,7 @@ TEST_F(Textures, UploadsReadPackedRowsOnPaddedSurfaces) {
 TEST_F(Textures, UpdateRectangleAndBlockHeader) {
     const TextureHandle t = QUARVE_talloc(8, 8, 6, 0, 1);
     ASSERT_NE(t, 0);
-    const uint32_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const uint32_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(QUARVE_tupdaterect(t, pixels, nullptr, 2, 3, 2, 2, 16, 0), t);
     const Direct3DSurface8* surface = record(t).texture->level(0);
     const auto* row3 = reinterpret_cast<const uint32_t*>(surface->bits() + 3 * surface->pitch());
