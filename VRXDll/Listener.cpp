@@ -8,6 +8,7 @@
 #include "Common/VRXLib/Src/Threads.h"
 #include "Common/VRXLib/Src/VRXComm.h"
 #include "Heartbeat.h"
+#include "ReceivedMessage.h"
 #include "Runtime.h"
 #include "Timing.h"
 #include "VRXOpcodes.h"
@@ -74,49 +75,25 @@ int checkHeartbeat(Runtime& runtime, const std::shared_ptr<cServerData>& server,
     return 0;
 }
 
-// Hands one whole received message on (step 4 of a TCP read).
+// Hands one whole received message on: ACK dropped, HEARTBEAT answered on the socket it
+// came from (so over UDP for a UDP channel), everything else to MessageDelivery.
 void dispatch(Runtime& runtime, SocketData& data, const uint8_t* buffer, uint16_t length)
 {
     data.lastReceivedTick = platform::GetTickCount();
-    uint16_t opcode = 0, total = 0;
-    ReadMessageHeader(opcode, total, buffer);
-    if (opcode == VRX_ACK)
+    std::unique_ptr<ReadItem> item;
+    switch (DecodeReceived(buffer, length, &item)) {
+    case ReceivedAction::Drop:
         return;
-    if (opcode == VRX_HEARTBEAT) {
+    case ReceivedAction::AnswerHeartbeat:
         runtime.QueueSend(headerOnly(VRX_ACK, data));
         data.lastSentTick = data.lastReceivedTick;
         return;
+    case ReceivedAction::Deliver:
+        item->serverId = data.serverId;
+        item->incarnation = data.incarnation;
+        runtime.QueueReceived(std::move(item));
+        return;
     }
-    auto item = std::make_unique<ReadItem>();
-    item->serverId = data.serverId;
-    item->incarnation = data.incarnation;
-    item->opcode = opcode;
-    if (opcode <= kLastGameOpcode) {
-        cMessage message;
-        uint32_t sender = 0, commId = 0;
-        // Shorter than its game header: its length would wrap, so it is dropped.
-        if (MsgPack::ReadGameHeader(message, buffer, length, &sender, &commId) < 0)
-            return;
-        item->senderUserId = sender;
-        item->commId = commId;
-        item->length = length - static_cast<uint32_t>(MsgPack::GameHeaderSize);
-        item->data.reset(static_cast<uint8_t*>(std::malloc(item->length ? item->length : 1)));
-        if (!item->data)
-            return;
-        if (item->length)
-            std::memcpy(item->data.get(), buffer + MsgPack::GameHeaderSize, item->length);
-    } else {
-        cMessage message;
-        MsgPack::CodecResult decoded = MsgPack::UnCompress(message, buffer, length);
-        if (!decoded) {
-            VRXLOG(<< decoded.error << " (opcode 0x" << std::hex << opcode << std::dec << ")");
-            return;
-        }
-        item->commId = kMonitorUserId;
-        item->length = message.decodedSize;
-        item->data = std::move(decoded.buffer);
-    }
-    runtime.QueueReceived(std::move(item));
 }
 
 int readTcp(Runtime& runtime, VRXComm& comm, const std::shared_ptr<cServerData>& server, SocketData& data)
@@ -134,10 +111,11 @@ int readTcp(Runtime& runtime, VRXComm& comm, const std::shared_ptr<cServerData>&
     }
     if (peeked < 4)
         return -1;
-    uint16_t opcode = 0, length = 0;
-    ReadMessageHeader(opcode, length, header);
-    if (length < 4 || length > kMaxReceivedMessage) {
-        VRXLOG(<< "ReadTCPSocket: Bad Message size (" << length << ") ser,com:" << data.serverId << ","
+    const uint16_t length = StreamMessageLength(header);
+    if (length == 0) {
+        uint16_t opcode = 0, announced = 0;
+        ReadMessageHeader(opcode, announced, header);
+        VRXLOG(<< "ReadTCPSocket: Bad Message size (" << announced << ") ser,com:" << data.serverId << ","
                << data.commId);
         return -1;
     }
@@ -153,6 +131,42 @@ int readTcp(Runtime& runtime, VRXComm& comm, const std::shared_ptr<cServerData>&
     }
     dispatch(runtime, data, buffer.get(), length);
     return 0;
+}
+
+// One datagram of a UDP channel. Datagrams under 4 bytes are dropped; one whose size
+// differs from its header's length, or a failed read, closes the channel.
+int readUdp(Runtime& runtime, VRXComm& comm, const std::shared_ptr<cServerData>& server, SocketData& data)
+{
+    platform::SOCKET s = SocketOf(data.socket);
+    uint8_t peeked[2048];
+    const int count = comm.PeekOnUDPSocket(&s, nullptr, nullptr, peeked, sizeof peeked);
+    if (count == VRX_TIMEOUT)
+        return 0;
+    uint16_t length = 0;
+    int got = count;
+    if (count >= 0) {
+        switch (CheckDatagram(peeked, count, &length)) {
+        case DatagramCheck::Drop: {
+            uint8_t discard[4];
+            (void)comm.ReceiveFromUDPSocket(&s, nullptr, nullptr, discard, sizeof discard);
+            return 0;
+        }
+        case DatagramCheck::Close:
+            break;
+        case DatagramCheck::Read: {
+            std::unique_ptr<uint8_t[]> buffer(new uint8_t[length]);
+            got = comm.ReceiveFromUDPSocket(&s, nullptr, nullptr, buffer.get(), length);
+            if (got == length) {
+                dispatch(runtime, data, buffer.get(), length);
+                return 0;
+            }
+            break;
+        }
+        }
+    }
+    VRXLOG(<< "Listener 4 calling CloseChannel (Short UDP read of " << got << ") (" << comm.LastError() << ")\n");
+    CloseChannel(runtime, server, data.commId, comm.LastError(), kLossUdpRead);
+    return -1;
 }
 
 void listen(ListenerStart& start)
@@ -193,7 +207,10 @@ void listen(ListenerStart& start)
             CloseChannel(runtime, server, data.commId, comm.LastError(), kLossSelect);
             break;
         }
-        const int result = ready == VRX_OK ? readTcp(runtime, comm, server, data) : checkHeartbeat(runtime, server, data);
+        const bool tcp = data.protocol == kProtocolTcp;
+        const int result = ready != VRX_OK ? checkHeartbeat(runtime, server, data)
+                           : tcp           ? readTcp(runtime, comm, server, data)
+                                           : readUdp(runtime, comm, server, data);
         if (result < 0) {
             VRXLOG(<< "  " << (ready == VRX_OK ? "Socket Read" : "Heartbeat") << " Error in Listener (" << data.serverId
                    << "," << data.commId << ")\n");
@@ -204,6 +221,8 @@ void listen(ListenerStart& start)
     if (data.commId != 0) {
         VRXLOG(<< "  Listener removing Comm (" << data.serverId << "," << data.commId << ")");
         CloseChannel(runtime, server, data.commId, 0, kLossNormal);
+        if (channel->ownsSocket)
+            ForgetUdpSocket(*server, channel->socket);
         VRXLOG(<< "  Listener deleted Comm (" << data.serverId << "," << data.commId << ")");
         return;
     }
@@ -218,8 +237,21 @@ void listen(ListenerStart& start)
 
 }  // namespace
 
-bool Runtime::StartListener(const std::shared_ptr<cServerData>& server, const std::shared_ptr<cCommChannel>& channel)
+void ForgetUdpSocket(cServerData& server, const SharedSocket& socket)
 {
+    std::lock_guard own(server.Lock());
+    if (!socket || server.udpSocket != socket)
+        return;
+    socket->Stop();
+    server.udpSocket.reset();
+    server.udpPort = 0;
+}
+
+bool Runtime::StartListener(const std::shared_ptr<cServerData>& server, const std::shared_ptr<cCommChannel>& channel,
+                            int priority)
+{
+    if (m_failListenerStarts.load())
+        return false;
     std::atomic<bool> started{false};
     std::mutex startedLock;
     std::condition_variable startedSignal;
@@ -229,7 +261,7 @@ bool Runtime::StartListener(const std::shared_ptr<cServerData>& server, const st
         listen(*start);
         return 0;
     };
-    const uint32_t id = CreateNamedThread(routine, start, "Listener", 0);
+    const uint32_t id = CreateNamedThread(routine, start, "Listener", priority);
     if (!id) {
         delete start;
         return false;
@@ -250,6 +282,8 @@ namespace {
 void LogOffBody(Runtime& runtimeRef, const std::shared_ptr<cServerData>& server)
 {
     VRXLOG(<< "Logging off server " << server->Id());
+    // An opener waiting for a channel reply from this server gives up now.
+    server->MarkDeleted();
     Runtime* runtime = &runtimeRef;
     if (server->controlSocket) {
         cMessage message;

@@ -73,12 +73,15 @@ public:
     void WaitForSendsOf(uint64_t incarnation, uint32_t commId, uint32_t milliseconds);
 
     // Starts a Listener for the channel of the server; false when no thread started.
-    bool StartListener(const std::shared_ptr<cServerData>& server, const std::shared_ptr<cCommChannel>& channel);
+    bool StartListener(const std::shared_ptr<cServerData>& server, const std::shared_ptr<cCommChannel>& channel,
+                       int priority = 0);
 
     // Test hooks: hold the Sender / MessageDelivery before they take the next item.
     void HoldSender(bool hold);
     void HoldDelivery(bool hold);
     int QueuedSendCount();
+    // Test hook: Listener starts fail while set, as when no thread can be created.
+    void FailListenerStarts(bool fail) { m_failListenerStarts = fail; }
 
 private:
     Runtime();
@@ -90,6 +93,7 @@ private:
 
     std::shared_ptr<cServers> m_registry;
     std::atomic<bool> m_run{false};
+    std::atomic<bool> m_failListenerStarts{false};
     std::shared_ptr<platform::AutoResetEvent> m_messageReady;
     std::shared_ptr<platform::AutoResetEvent> m_sendReady;
 
@@ -119,6 +123,16 @@ void CloseChannel(Runtime& runtime, const std::shared_ptr<cServerData>& server, 
 // Queues LOG_OFF_SERVER and a HEARTBEAT, waits (bounded) for them to go out, and stops
 // the control channel. Runs once per server.
 void LogOff(Runtime& runtime, const std::shared_ptr<cServerData>& server);
+// Waits for the answer to OPEN_COMM_CHANNEL; the caller has called BeginWaitingForReply
+// on the locked server before sending it. The server's lock is released during the wait.
+// 0 with the reply and the server locked again; -1 when the server is lost meanwhile
+// (at once), -2 when no answer came in time (at once on a thread that holds the
+// registry, a callback, which no grant can reach), -51 when the idle callback cancels.
+int WaitForChannelReply(Runtime& runtime, cServers::LockedServer& locked, MessageBuffer* reply);
+// After a UDP channel's end or a failed UDP opening: when the server's UDP socket is this
+// one, it is shut down and the server's UDP socket and port are reset, so the next UDP
+// channel builds a fresh socket.
+void ForgetUdpSocket(cServerData& server, const SharedSocket& socket);
 // Takes every server out of the registry and logs each off.
 void DisconnectAll(Runtime& runtime);
 

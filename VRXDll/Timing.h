@@ -10,6 +10,7 @@ struct VRXDllTiming {
     uint32_t connectReply = 10000;      // the server's answer to LOGIN / ATTACH
     uint32_t connectStep = 1000;        // one wait for a connect, between idle calls
     uint32_t channelReply = 20000;      // the answer to OPEN_COMM_CHANNEL
+    uint32_t udpHandshakeRound = 1000;  // one of the ten waits for the UDP handshake's answer
     uint32_t logOffDrain = 1000;        // LogOff waits for its LOG_OFF to go out
     uint32_t threadStop = 10000;        // detach waits this long for each thread
 };

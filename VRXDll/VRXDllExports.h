@@ -35,6 +35,17 @@ VRXDLL_EXPORT int32_t VRXInitIdleCallback(int32_t (*callback)(void* context), vo
 // -1 when the command cannot be encoded.
 VRXDLL_EXPORT int32_t VRXSendCommand(int32_t serverId, uint32_t commId, uint32_t opcode, const void* record,
                                      uint32_t recordLength);
+// Opens a comm channel at the server: protocol 33 TCP and 66 TCP with drop share the
+// control socket; 44 UDP gets the server's UDP socket (one per server), proved by a
+// handshake and read by its own Listener; 55 tries UDP and falls back to 66. The granted
+// comm id, or -61 bad protocol, -63 null request or a port other than the server's,
+// -6 unknown server, -5 comm id already open, -31 no UDP socket, -1 a UDP channel on a
+// server that has its UDP socket already (nothing sent) or the server lost meanwhile,
+// -2 no answer in time (at once when called from a callback, nothing sent), -51
+// cancelled by the idle callback, -23 denied, -32 the UDP path failed.
+VRXDLL_EXPORT int32_t VRXAddCommChannelAtSlot(int32_t serverId, uint32_t protocol, uint32_t commId,
+                                              ChannelRequest* request, uint32_t flags, int32_t slot,
+                                              uint32_t joinWord);
 // Closes a comm channel; comm id 0 is refused (use VRXLogOffServer). 0.
 VRXDLL_EXPORT int32_t VRXCloseCommChannel(int32_t serverId, uint32_t commId);
 

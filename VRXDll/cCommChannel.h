@@ -23,6 +23,11 @@ public:
 
     // The control channel: "CTRL", mode 2, channel byte 1, rate 250, protocol 33.
     static std::shared_ptr<cCommChannel> MakeControl(uint32_t port, SharedSocket controlSocket, uint32_t userId);
+    // A channel as a caller asks for it: a control channel's start with the request's
+    // comm id, name (at most 30 characters), protocol, tag, channel word, rate, channel
+    // data and channel value, and mode, drop, flags 0x20 and 0x800 and the flags word
+    // from flags. No socket, port or user id yet.
+    static std::shared_ptr<cCommChannel> FromRequest(const ChannelRequest& request, uint32_t flags);
 };
 
 inline constexpr uint32_t kProtocolTcp = 33;
