@@ -115,8 +115,24 @@ TEST_F(Drawing, LinesAndPoints) {
     EXPECT_EQ(QUARVE_drawpointstrip(3, points), 1);
     ScreenVertex segments[3] = {at(40, 100, 0x0000FF), at(45, 100, 0x0000FF), at(50, 100, 0x0000FF)};
     EXPECT_EQ(QUARVE_drawlinestrip_array(2, segments), 1);
+    ScreenVertex meshVertices[4] = {at(60, 100, 0xFFFF00), at(70, 100, 0xFFFF00), at(80, 100, 0xFF00FF),
+                                    at(82, 100, 0xFF00FF)};
+    const uint32_t lineIndices[] = {0, 1}, pointIndices[] = {2, 3};
+    EXPECT_EQ(QUARVE_drawlinemesh(1, meshVertices, lineIndices), 1);
+    EXPECT_EQ(QUARVE_drawpointmesh(2, meshVertices, pointIndices), 1);
+    EXPECT_EQ(QUARVE_drawpointmesh(0, meshVertices, pointIndices), 0);
+    ScreenVertex spriteCorners[2] = {at(100, 100, 0x00FFFF), at(110, 105, 0x00FFFF)};
+    const uint32_t spriteIndices[] = {0, 1};
+    EXPECT_EQ(QUARVE_drawspritemesh(1, spriteCorners, spriteIndices), 1);
     const std::vector<uint32_t> f = frame();
     auto px = [&](int x, int y) { return f[static_cast<std::size_t>(y) * kWidth + x] & 0xFFFFFF; };
+    for (int x = 60; x < 70; ++x) EXPECT_EQ(px(x, 100), 0xFFFF00u) << x;
+    EXPECT_EQ(px(80, 100), 0xFF00FFu);
+    EXPECT_EQ(px(81, 100), 0u);
+    EXPECT_EQ(px(82, 100), 0xFF00FFu);
+    EXPECT_EQ(px(100, 100), 0x00FFFFu);
+    EXPECT_EQ(px(109, 104), 0x00FFFFu);
+    EXPECT_EQ(px(110, 104), 0u);
     for (int x = 10; x < 20; ++x) EXPECT_EQ(px(x, 100), 0xFF0000u) << x;
     EXPECT_EQ(px(20, 100), 0u);  // the last pixel is left out
     EXPECT_EQ(px(30, 100), 0x00FF00u);

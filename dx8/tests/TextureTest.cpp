@@ -153,6 +153,19 @@ TEST_F(Textures, UploadsReadPackedRowsOnPaddedSurfaces) {
                           0)
                     << "level " << level << " row " << row;
         }
+        if (id == 6) {
+            // Level 1 drawn at half size with point mip selection shows its own texels.
+            QUARVE_clearwindow();
+            QUARVE_setstate(11, 1);
+            drawOneToOne(t, 200, 100, size / 2, size / 2);
+            QUARVE_setstate(11, 0);
+            for (int y = 0; y < size / 2; ++y)
+                for (int x = 0; x < size / 2; ++x) {
+                    const uint8_t* p = levels[1].data() + (static_cast<std::size_t>(y) * (size / 2) + x) * 4;
+                    EXPECT_EQ(pixel(200 + x, 100 + y), static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0])
+                        << "level 1 " << x << "," << y;
+                }
+        }
         if (id == 2 || id == 4 || id == 6) {
             QUARVE_clearwindow();
             drawOneToOne(t, 100, 100, size, size);
