@@ -446,4 +446,190 @@ TEST_F(RasterTest, MipLevelsMatchTheReferenceOnPerspectiveScenes) {
     texture->Release();
 }
 
+// Offsets and luminance of a bump texel as the test reads the formats' bit layouts.
+struct RefBump {
+    double du, dv, luminance;
+};
+RefBump refBump(Format format, uint32_t word) {
+    auto signed8 = [](uint32_t b) { return static_cast<double>(static_cast<int8_t>(b & 0xFF)); };
+    auto signed5 = [](uint32_t b) { return static_cast<double>((b & 16) ? int(b & 31) - 32 : int(b & 31)); };
+    switch (format) {
+    case FmtV8U8: return {signed8(word) / 128, signed8(word >> 8) / 128, 1};
+    case FmtL6V5U5: return {signed5(word) / 16, signed5(word >> 5) / 16, double((word >> 10) & 63) / 63};
+    default: return {signed8(word) / 128, signed8(word >> 8) / 128, double((word >> 16) & 0xFF) / 255};
+    }
+}
+
+// How far x lies from the nearest integer.
+double offGrid(double x) { return std::fabs(x - std::round(x)); }
+
+TEST_F(RasterTest, BumpMappingMovesTheNextStagesCoordinatesAsTheReferenceDoes) {
+    struct Case {
+        const char* name;
+        Format format;
+        uint32_t op;
+        float lScale, lOffset;
+    } cases[] = {
+        {"V8U8", FmtV8U8, TopBumpEnvMap, 0, 0},
+        {"X8L8V8U8 with luminance", FmtX8L8V8U8, TopBumpEnvMapLuminance, 1.5f, -0.2f},
+        {"L6V5U5 with luminance", FmtL6V5U5, TopBumpEnvMapLuminance, 0.8f, 0.1f},
+    };
+    std::mt19937 random(31337);
+    constexpr int kBumpSize = 8, kColourSize = 16;
+    Direct3DTexture8* colours = nullptr;
+    ASSERT_EQ(device->CreateTexture(kColourSize, kColourSize, 1, 0, FmtA8R8G8B8, PoolManaged, &colours), kOk);
+    std::vector<uint32_t> colourTexels(kColourSize * kColourSize);
+    LockedRect lr;
+    colours->LockRect(0, &lr, nullptr, 0);
+    for (int y = 0; y < kColourSize; ++y)
+        for (int x = 0; x < kColourSize; ++x) {
+            colourTexels[y * kColourSize + x] = random() | 0xFF000000u;
+            std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, &colourTexels[y * kColourSize + x], 4);
+        }
+    colours->UnlockRect(0);
+    device->SetTexture(1, colours);
+    device->SetTextureStageState(1, TssColorOp, TopSelectArg1);
+    device->SetTextureStageState(1, TssColorArg1, TaTexture);
+    device->SetTextureStageState(1, TssTexCoordIndex, 0);
+    int checked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Direct3DTexture8* bump = nullptr;
+        ASSERT_EQ(device->CreateTexture(kBumpSize, kBumpSize, 1, 0, c.format, PoolManaged, &bump), kOk);
+        const int bytes = c.format == FmtX8L8V8U8 ? 4 : 2;
+        std::vector<uint32_t> bumpTexels(kBumpSize * kBumpSize);
+        bump->LockRect(0, &lr, nullptr, 0);
+        for (int y = 0; y < kBumpSize; ++y)
+            for (int x = 0; x < kBumpSize; ++x) {
+                bumpTexels[y * kBumpSize + x] = random() & (bytes == 4 ? 0x00FFFFFFu : 0xFFFFu);
+                std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * bytes, &bumpTexels[y * kBumpSize + x],
+                            static_cast<std::size_t>(bytes));
+            }
+        bump->UnlockRect(0);
+        const float matrix[4] = {std::uniform_real_distribution<float>(-0.5f, 0.5f)(random),
+                                 std::uniform_real_distribution<float>(-0.5f, 0.5f)(random),
+                                 std::uniform_real_distribution<float>(-0.5f, 0.5f)(random),
+                                 std::uniform_real_distribution<float>(-0.5f, 0.5f)(random)};
+        device->SetTexture(0, bump);
+        device->SetTextureStageState(0, TssColorOp, c.op);
+        device->SetTextureStageState(0, TssColorArg1, TaTexture);
+        device->SetTextureStageState(0, TssColorArg2, TaDiffuse);
+        device->SetTextureStageState(0, TssBumpEnvMat00, bitsOf(matrix[0]));
+        device->SetTextureStageState(0, TssBumpEnvMat01, bitsOf(matrix[1]));
+        device->SetTextureStageState(0, TssBumpEnvMat10, bitsOf(matrix[2]));
+        device->SetTextureStageState(0, TssBumpEnvMat11, bitsOf(matrix[3]));
+        device->SetTextureStageState(0, TssBumpEnvLScale, bitsOf(c.lScale));
+        device->SetTextureStageState(0, TssBumpEnvLOffset, bitsOf(c.lOffset));
+        for (int scene = 0; scene < 8; ++scene) {
+            clear(0);
+            Vert v[3];
+            RefVertex r[3];
+            for (int k = 0; k < 3; ++k) {
+                const float x = grid(random, kSize), y = grid(random, kSize);
+                const float rhw = std::uniform_real_distribution<float>(0.3f, 1.0f)(random);
+                const float u = std::uniform_real_distribution<float>(-1, 2)(random);
+                const float t = std::uniform_real_distribution<float>(-1, 2)(random);
+                v[k] = Vert{x, y, 0.5f, rhw, 0xFFFFFFFFu, 0, u, t};
+                r[k] = RefVertex{x, y, rhw, {255, 255, 255}, u, t};
+            }
+            draw(PtTriangleList, {v[0], v[1], v[2]}, 1);
+            const ReferenceTriangle reference(r[0], r[1], r[2]);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    std::array<double, 3> w;
+                    if (!reference.covers(x, y, w)) continue;
+                    const auto uv = reference.uvAt(w);
+                    if (offGrid(uv[0] * kBumpSize) < 1e-3 || offGrid(uv[1] * kBumpSize) < 1e-3) continue;
+                    auto wrap = [](double f, int size) { return ((int(std::floor(f)) % size) + size) % size; };
+                    const RefBump b = refBump(c.format, bumpTexels[wrap(uv[1] * kBumpSize, kBumpSize) * kBumpSize +
+                                                                   wrap(uv[0] * kBumpSize, kBumpSize)]);
+                    const double u2 = uv[0] + matrix[0] * b.du + matrix[2] * b.dv;
+                    const double v2 = uv[1] + matrix[1] * b.du + matrix[3] * b.dv;
+                    if (offGrid(u2 * kColourSize) < 1e-3 || offGrid(v2 * kColourSize) < 1e-3) continue;
+                    const uint32_t texel =
+                        colourTexels[wrap(v2 * kColourSize, kColourSize) * kColourSize + wrap(u2 * kColourSize, kColourSize)];
+                    const double scale = c.op == TopBumpEnvMapLuminance
+                                             ? std::clamp(b.luminance * c.lScale + c.lOffset, 0.0, 1.0)
+                                             : 1.0;
+                    const uint32_t got = pixel(x, y);
+                    ++checked;
+                    for (int shift = 0; shift < 24; shift += 8)
+                        ASSERT_NEAR(double((got >> shift) & 0xFF), ((texel >> shift) & 0xFF) * scale, 1.0)
+                            << "scene " << scene << " at " << x << "," << y;
+                }
+        }
+        device->SetTexture(0, nullptr);
+        bump->Release();
+    }
+    EXPECT_GT(checked, 1000);
+    device->SetTexture(1, nullptr);
+    colours->Release();
+}
+
+TEST_F(RasterTest, WBufferKeepsTheNearestWAsTheReferenceDoes) {
+    // The projection a W-buffering renderer sets for w from 1 to about 100; the far end
+    // is what the matrix's float holds.
+    const double wNear = 1;
+    Matrix projection{};
+    projection.m[0][0] = projection.m[1][1] = 1;
+    projection.m[2][2] = static_cast<float>(1 + wNear / 99);
+    projection.m[2][3] = 1;
+    projection.m[3][3] = static_cast<float>(wNear);
+    const double wFar = wNear + wNear / (double(projection.m[2][2]) - 1);
+    ASSERT_EQ(device->SetTransform(TsProjection, &projection), kOk);
+    device->SetRenderState(RsZEnable, ZbUseW);
+    device->SetRenderState(RsZWriteEnable, 1);
+    device->SetRenderState(RsZFunc, CmpLessEqual);
+    std::mt19937 random(2718);
+    Direct3DSurface8* depth = nullptr;
+    ASSERT_EQ(device->GetDepthStencilSurface(&depth), kOk);
+    int checked = 0;
+    for (int scene = 0; scene < 12; ++scene) {
+        clear(0);
+        constexpr int kTriangles = 4;
+        std::vector<ReferenceTriangle> references;
+        uint32_t colour[kTriangles];
+        for (int t = 0; t < kTriangles; ++t) {
+            colour[t] = 0xFF000000u | (0x30 + 0x30 * t) << 16 | (0xF0 - 0x30 * t);
+            Vert v[3];
+            RefVertex r[3];
+            for (int k = 0; k < 3; ++k) {
+                const float x = grid(random, kSize), y = grid(random, kSize);
+                const float w = std::uniform_real_distribution<float>(1.5f, 90.0f)(random);
+                // z says the opposite of w, so a depth test on z would pick other winners.
+                const float z = std::clamp(1.0f - w / 100.0f, 0.0f, 1.0f);
+                v[k] = Vert{x, y, z, 1.0f / w, colour[t], 0, 0, 0};
+                r[k] = RefVertex{x, y, static_cast<double>(1.0f / w), {0, 0, 0}};
+            }
+            draw(PtTriangleList, {v[0], v[1], v[2]}, 1);
+            references.emplace_back(r[0], r[1], r[2]);
+        }
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                int winner = -1;
+                double best = 1.0, second = 2.0;  // the cleared depth, then the runner-up
+                for (int t = 0; t < kTriangles; ++t) {
+                    std::array<double, 3> w;
+                    if (!references[t].covers(x, y, w)) continue;
+                    const double d = std::clamp((references[t].wAt(w) - wNear) / (wFar - wNear), 0.0, 1.0);
+                    if (d <= best) {
+                        second = best;
+                        best = d;
+                        winner = t;
+                    } else {
+                        second = std::min(second, d);
+                    }
+                }
+                if (winner < 0 || second - best < 1e-4) continue;  // nothing drawn, or a near tie
+                ++checked;
+                ASSERT_EQ(pixel(x, y), colour[winner] & 0xFFFFFFu) << "scene " << scene << " at " << x << "," << y;
+                uint32_t word;
+                std::memcpy(&word, depth->bits() + y * depth->pitch() + x * 4, 4);
+                ASSERT_NEAR(double(word >> 8), best * 16777215.0, 16.0) << "scene " << scene << " at " << x << "," << y;
+            }
+    }
+    depth->Release();
+    EXPECT_GT(checked, 500);
+}
+
 }  // namespace
