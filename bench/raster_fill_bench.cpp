@@ -1,7 +1,9 @@
 // Fill rate of the Direct3D 8 stand-in's rasteriser: full-screen quads on a 1024x768
 // X8R8G8B8 target, flat, Gouraud-shaded, and bilinear-textured with depth test and
 // alpha blending. Prints bytes written per second as a ratio to memset on a frame of the
-// same size (1.0 = as fast as clearing memory).
+// same size (1.0 = as fast as clearing memory). Each figure is the best of its rounds,
+// and only the depth case clears depth between rounds, so every case starts, like the
+// memset, with its frame warm in the cache.
 //
 //   raster_fill_bench
 #include <chrono>
@@ -74,15 +76,16 @@ int main() {
     struct Case {
         const char* name;
         int rounds;
+        bool depth;
         void (*setup)(Direct3DDevice8*, Direct3DTexture8*);
         uint32_t a, b;
     } cases[] = {
-        {"flat", 20,
+        {"flat", 50, false,
          [](Direct3DDevice8* d, Direct3DTexture8*) { d->SetRenderState(RsShadeMode, ShadeFlat); }, 0xFF336699u, 0xFF336699u},
-        {"gouraud", 3,
+        {"gouraud", 20, false,
          [](Direct3DDevice8* d, Direct3DTexture8*) { d->SetRenderState(RsShadeMode, ShadeGouraud); }, 0xFFFF0000u,
          0xFF0000FFu},
-        {"bilinear+z+blend", 2,
+        {"bilinear+z+blend", 10, true,
          [](Direct3DDevice8* d, Direct3DTexture8* t) {
              d->SetTexture(0, t);
              d->SetTextureStageState(0, TssMagFilter, TexfLinear);
@@ -101,14 +104,14 @@ int main() {
         const std::vector<Vert> v = quad(c.a, c.b);
         double best = 1e30;
         for (int round = 0; round < c.rounds; ++round) {
-            device->Clear(0, nullptr, ClearZBuffer, 0, 1.0f, 0);
+            if (c.depth) device->Clear(0, nullptr, ClearZBuffer, 0, 1.0f, 0);
             const auto start = Clock::now();
             device->BeginScene();
             device->DrawPrimitiveUP(PtTriangleList, 2, v.data(), sizeof(Vert));
             device->EndScene();
             best = std::min(best, seconds(start));
         }
-        std::printf("%-18s ratio to memset %.3f\n", c.name, memsetTime / best);
+        std::printf("%-18s ratio to memset %.4f\n", c.name, memsetTime / best);
     }
     device->SetTexture(0, nullptr);
     texture->Release();

@@ -9,6 +9,7 @@
 
 #include "platform/d3d8/PixelFormats.h"
 #include "platform/d3d8/raster/Rasterizer.h"
+#include "platform/d3d8/raster/Spans.h"
 #include "platform/d3d8/raster/Texel.h"
 
 namespace d3d8::raster {
@@ -116,8 +117,85 @@ public:
         wBuffer = depthOn && rs[RsZEnable] == ZbUseW;
         wNear = s.wNear;
         wFar = s.wFar > s.wNear ? s.wFar : s.wNear + 1.0f;
-        for (int stage = 0; stage < stages; ++stage)
-            if (s.texture[stage]) gradients = true;
+        auto isLinear = [](uint32_t filter) { return filter == TexfLinear || filter == TexfAnisotropic; };
+        for (int stage = 0; stage < stages; ++stage) {
+            // Without a mip filter over several levels, and with one filter for both
+            // directions, the level of detail changes nothing.
+            const uint32_t* ss = s.stage[stage];
+            if (s.texture[stage] && ((ss[TssMipFilter] != TexfNone && s.texture[stage]->GetLevelCount() > 1) ||
+                                     isLinear(ss[TssMinFilter]) != isLinear(ss[TssMagFilter])))
+                gradients = true;
+        }
+        planTexturedSpan();
+    }
+
+    // The span loop for one textured stage, when the states are ones it covers.
+    bool texturedSpans() const { return texturedFast; }
+    TexturedSpanPlan& texturedPlan() { return plan; }
+    void texturedRun(int y, int x0, int x1, const SpanValues& span) {
+        texturedSpan(plan, t.colour->bits() + static_cast<std::size_t>(y) * t.colour->pitch(),
+                     depthOn ? t.depth->bits() + static_cast<std::size_t>(y) * t.depth->pitch() : nullptr, x0, x1 - x0,
+                     span);
+    }
+    void gouraudRun(int y, int x0, int x1, const SpanValues& span) {
+        gouraudSpan(t.colour->bits() + static_cast<std::size_t>(y) * t.colour->pitch() + x0 * colourBytes,
+                    t.colour->format(), colourBytes, x1 - x0, span);
+    }
+
+    void planTexturedSpan() {
+        texturedFast = false;
+        if (stages != 1 || !s.texture[0] || gradients) return;
+        if (colourBytes != 2 && colourBytes != 4) return;
+        if (rs[RsSpecularEnable] || rs[RsAlphaTestEnable] || stencilOn || wBuffer) return;
+        const uint32_t* ss = s.stage[0];
+        const Direct3DTexture8& texture = *s.texture[0];
+        const uint32_t levelIndex = std::min<uint32_t>(ss[TssMaxMipLevel], texture.GetLevelCount() - 1);
+        const Direct3DSurface8* level = texture.level(levelIndex);
+        if (!level || level->format() != FmtA8R8G8B8) return;
+        auto isVertexColour = [](uint32_t arg) { return arg == TaDiffuse || arg == TaCurrent; };
+        using Plan = TexturedSpanPlan;
+        if (ss[TssColorOp] == TopSelectArg1 && ss[TssColorArg1] == TaTexture) plan.colourOp = Plan::ColourOp::Texture;
+        else if (ss[TssColorOp] == TopModulate && ((ss[TssColorArg1] == TaTexture && isVertexColour(ss[TssColorArg2])) ||
+                                                   (ss[TssColorArg2] == TaTexture && isVertexColour(ss[TssColorArg1]))))
+            plan.colourOp = Plan::ColourOp::Modulate;
+        else return;
+        const uint32_t alphaOp = ss[TssAlphaOp], alpha1 = ss[TssAlphaArg1], alpha2 = ss[TssAlphaArg2];
+        if (alphaOp == TopDisable || (alphaOp == TopSelectArg1 && isVertexColour(alpha1)) ||
+            (alphaOp == TopSelectArg2 && isVertexColour(alpha2)))
+            plan.alphaOp = Plan::AlphaOp::Diffuse;
+        else if ((alphaOp == TopSelectArg1 && alpha1 == TaTexture) || (alphaOp == TopSelectArg2 && alpha2 == TaTexture))
+            plan.alphaOp = Plan::AlphaOp::Texture;
+        else if (alphaOp == TopModulate && ((alpha1 == TaTexture && isVertexColour(alpha2)) ||
+                                            (alpha2 == TaTexture && isVertexColour(alpha1))))
+            plan.alphaOp = Plan::AlphaOp::Modulate;
+        else return;
+        const uint32_t source = rs[RsSrcBlend], destination = rs[RsDestBlend];
+        if (!rs[RsAlphaBlendEnable] || (source == BlendOne && destination == BlendZero)) plan.blend = Plan::BlendKind::None;
+        else if (source == BlendSrcAlpha && destination == BlendInvSrcAlpha) plan.blend = Plan::BlendKind::SourceAlpha;
+        else if (source == BlendOne && destination == BlendOne) plan.blend = Plan::BlendKind::Add;
+        else return;
+        plan.colourFormat = t.colour->format();
+        plan.colourBytes = colourBytes;
+        if (depthOn) {
+            const Format depth = t.depth->format();
+            if (depth != FmtD16 && depth != FmtD24S8 && depth != FmtD24X8 && depth != FmtD32) return;
+            plan.depthFormat = depth;
+            plan.depthBytes = depthBytes;
+            plan.depthTest = true;
+            plan.depthWrite = depthWrite;
+            plan.depthFunc = rs[RsZFunc];
+            plan.zMin = zMin;
+            plan.zMax = zMax;
+        }
+        plan.texels = level->bits();
+        plan.pitch = level->pitch();
+        plan.width = static_cast<int>(level->width());
+        plan.height = static_cast<int>(level->height());
+        plan.addressU = ss[TssAddressU];
+        plan.addressV = ss[TssAddressV];
+        plan.linear = ss[TssMagFilter] == TexfLinear || ss[TssMagFilter] == TexfAnisotropic;
+        plan.coordinateSet = coordinateSet(0);
+        texturedFast = true;
     }
 
     // Whether pixels need the screen gradients of their texture coordinates.
@@ -126,17 +204,8 @@ public:
     // A run of one colour with no tests (flat, untextured, unblended): row stores.
     bool plainPipe() const { return plain; }
     void plainSpan(int y, int x0, int x1, uint32_t argb) {
-        const uint32_t word = packColour(t.colour->format(), argb);
-        uint8_t* row = t.colour->bits() + static_cast<std::size_t>(y) * t.colour->pitch();
-        if (colourBytes == 4) {
-            auto* p = reinterpret_cast<uint32_t*>(row) + x0;
-            std::fill(p, p + (x1 - x0), word);
-        } else if (colourBytes == 2) {
-            auto* p = reinterpret_cast<uint16_t*>(row) + x0;
-            std::fill(p, p + (x1 - x0), static_cast<uint16_t>(word));
-        } else {
-            for (int x = x0; x < x1; ++x) storeWord(row + x * colourBytes, colourBytes, word);
-        }
+        fillRow(t.colour->bits() + static_cast<std::size_t>(y) * t.colour->pitch() + x0 * colourBytes, colourBytes,
+                x1 - x0, packColour(t.colour->format(), argb));
     }
 
     void plainPixel(int x, int y, uint32_t argb) {
@@ -250,17 +319,7 @@ private:
         return f;
     }
 
-    static int address(int i, int size, uint32_t mode) {
-        switch (mode) {
-        case TaddressClamp: case TaddressBorder: return std::clamp(i, 0, size - 1);
-        case TaddressMirror: {
-            const int period = 2 * size;
-            const int m = ((i % period) + period) % period;
-            return m < size ? m : period - 1 - m;
-        }
-        default: return ((i % size) + size) % size;
-        }
-    }
+    static int address(int i, int size, uint32_t mode) { return addressTexel(i, size, mode); }
 
     // One level at (u, v), point or bilinear; `fetch` reads a texel as four channels.
     template <class Fetch>
@@ -443,7 +502,8 @@ private:
     const States& s;
     const uint32_t* rs;
     int colourBytes, depthBytes;
-    bool depthOn, depthWrite, stencilOn, plain, wBuffer, gradients = false;
+    bool depthOn, depthWrite, stencilOn, plain, wBuffer, gradients = false, texturedFast = false;
+    TexturedSpanPlan plan{};
     uint32_t stencilMax;
     int stages;
     float zMin, zMax, wNear, wFar;
@@ -473,6 +533,7 @@ struct PlaneField {
     int index;
 };
 constexpr int kPlaneCount = 2 + 12;
+static_assert(kPlaneCount == SpanValues::kCount);
 constexpr PlaneField kPlaneField[kPlaneCount - 2] = {
     {&Vertex::colour, 0},   {&Vertex::colour, 1},   {&Vertex::colour, 2},   {&Vertex::colour, 3},
     {&Vertex::specular, 0}, {&Vertex::specular, 1}, {&Vertex::specular, 2}, {&Vertex::specular, 3},
@@ -523,6 +584,12 @@ void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
     Plane planes[kPlaneCount]{};
     const bool shadedOnly = pipe.plainPipe() && !flat;  // Gouraud colour, nothing else
     const bool gradients = pipe.needsGradients();
+    const bool textured = !shadedOnly && pipe.texturedSpans();
+    if (textured) {
+        TexturedSpanPlan& plan = pipe.texturedPlan();
+        plan.flat = flat;
+        for (int i = 0; i < 4; ++i) plan.flatColour[i] = first.colour[i];
+    }
     if (!plain) {
         auto plane = [&](auto get) {
             Plane pl{0, 0, 0};
@@ -545,16 +612,41 @@ void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
         }
     }
 
+    // Each edge bounds x on one side: E(x, y) >= need gives x >= ceil((need - b y - c) / a)
+    // for a > 0 and x <= floor((b y + c - need) / -a) for a < 0. Both are floor(M / |a|)
+    // of M = b y + c - need, stepped from row to row with a remainder instead of a divide.
+    struct Bound {
+        int64_t quotient, remainder, stepQuotient, stepRemainder, divisor;
+        int side;  // +1 bounds x from below, -1 from above, 0 passes on a row when M >= 0
+        void next() {
+            quotient += stepQuotient;
+            remainder += stepRemainder;
+            if (remainder >= divisor) {
+                remainder -= divisor;
+                ++quotient;
+            }
+        }
+    } bounds[3];
+    for (int k = 0; k < 3; ++k) {
+        const Edge& edge = e[k];
+        Bound& bound = bounds[k];
+        const int64_t m = edge.b * y0 + edge.c - (edge.inclusive ? 0 : 1);
+        bound.side = edge.a > 0 ? 1 : edge.a < 0 ? -1 : 0;
+        bound.divisor = edge.a != 0 ? (edge.a > 0 ? edge.a : -edge.a) : 1;
+        bound.quotient = floorDiv(m, bound.divisor);
+        bound.remainder = m - bound.quotient * bound.divisor;
+        bound.stepQuotient = floorDiv(edge.b, bound.divisor);
+        bound.stepRemainder = edge.b - bound.stepQuotient * bound.divisor;
+    }
+
     for (int y = y0; y <= y1; ++y) {
-        // Span of x where all three edges pass: each edge bounds x on one side.
         int64_t lo = xLo, hi = xHi;
         bool empty = false;
-        for (const Edge& edge : e) {
-            const int64_t base = edge.b * y + edge.c;
-            const int64_t need = edge.inclusive ? 0 : 1;  // E >= need
-            if (edge.a > 0) lo = std::max(lo, -floorDiv(-(need - base), edge.a));
-            else if (edge.a < 0) hi = std::min(hi, floorDiv(base - need, -edge.a));
-            else if (base < need) empty = true;
+        for (Bound& bound : bounds) {
+            if (bound.side > 0) lo = std::max(lo, -bound.quotient);
+            else if (bound.side < 0) hi = std::min(hi, bound.quotient);
+            else if (bound.quotient < 0) empty = true;
+            bound.next();
         }
         if (empty || lo > hi) continue;
         if (plain) {
@@ -564,16 +656,14 @@ void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
         // Attribute planes stepped along the span: z linearly, the rest over w.
         double value[kPlaneCount];
         for (int k = 0; k < kPlaneCount; ++k) value[k] = planes[k].a * static_cast<double>(lo) + planes[k].b * y + planes[k].c;
-        if (shadedOnly) {
-            for (int x = static_cast<int>(lo); x <= hi; ++x) {
-                const double inverse = value[1] != 0 ? 1.0 / value[1] : 0.0;
-                uint32_t argb = 0;
-                for (int i = 0; i < 4; ++i)
-                    argb |= static_cast<uint32_t>(std::clamp(value[2 + i] * inverse + 0.5, 0.0, 255.0)) << (8 * i);
-                pipe.plainPixel(x, y, argb);
-                value[1] += planes[1].a;
-                for (int k = 2; k < 6; ++k) value[k] += planes[k].a;
+        if (shadedOnly || textured) {
+            SpanValues span;
+            for (int k = 0; k < kPlaneCount; ++k) {
+                span.value[k] = value[k];
+                span.step[k] = planes[k].a;
             }
+            if (shadedOnly) pipe.gouraudRun(y, static_cast<int>(lo), static_cast<int>(hi) + 1, span);
+            else pipe.texturedRun(y, static_cast<int>(lo), static_cast<int>(hi) + 1, span);
             continue;
         }
         for (int x = static_cast<int>(lo); x <= hi; ++x) {

@@ -35,15 +35,39 @@ bool clip(const Direct3DSurface8& s, Rect& r) {
 
 }  // namespace
 
+void fillRow(uint8_t* row, int bytes, int count, uint32_t word) {
+    if (count <= 0) return;
+    if (bytes != 2 && bytes != 4) {
+        for (int x = 0; x < count; ++x) storePixel(row + x * bytes, bytes, word);
+        return;
+    }
+    // Single pixels up to an 8-byte boundary, then whole 8-byte words of the pattern; the
+    // string store writes full cache lines without reading them first, plain stores do not.
+    std::size_t left = static_cast<std::size_t>(count) * static_cast<std::size_t>(bytes);
+    while ((reinterpret_cast<uintptr_t>(row) & 7) != 0 && left > 0) {
+        storePixel(row, bytes, word);
+        row += bytes;
+        left -= static_cast<std::size_t>(bytes);
+    }
+    const uint64_t half = bytes == 4 ? word : (word & 0xFFFFu) * 0x10001u;
+    const uint64_t pattern = half | half << 32;
+    std::size_t words = left / 8;
+#if defined(__x86_64__)
+    __asm__ volatile("rep stosq" : "+D"(row), "+c"(words) : "a"(pattern) : "memory");
+#else
+    for (; words > 0; --words, row += 8) std::memcpy(row, &pattern, 8);
+#endif
+    for (left %= 8; left > 0; left -= static_cast<std::size_t>(bytes), row += bytes) storePixel(row, bytes, word);
+}
+
 void fillColour(Direct3DSurface8& surface, const Rect& area, uint32_t argb) {
     Rect r = area;
     if (!clip(surface, r)) return;
     const int bytes = bytesPerPixel(surface.format());
     const uint32_t word = packColour(surface.format(), argb);
-    for (int y = r.top; y < r.bottom; ++y) {
-        uint8_t* row = surface.bits() + static_cast<std::size_t>(y) * surface.pitch();
-        for (int x = r.left; x < r.right; ++x) storePixel(row + x * bytes, bytes, word);
-    }
+    for (int y = r.top; y < r.bottom; ++y)
+        fillRow(surface.bits() + static_cast<std::size_t>(y) * surface.pitch() + r.left * bytes, bytes, r.right - r.left,
+                word);
 }
 
 void fillDepthStencil(Direct3DSurface8& surface, const Rect& area, bool depth, float z, bool stencil, uint32_t value) {
@@ -52,6 +76,14 @@ void fillDepthStencil(Direct3DSurface8& surface, const Rect& area, bool depth, f
     const Format format = surface.format();
     const int bytes = bytesPerPixel(format);
     const uint32_t newDepth = packDepth(format, z);
+    if ((depth && stencil) || (depth && stencilBits(format) == 0)) {
+        // Every pixel gets one word.
+        const uint32_t word = packDepthStencil(format, newDepth, value);
+        for (int y = r.top; y < r.bottom; ++y)
+            fillRow(surface.bits() + static_cast<std::size_t>(y) * surface.pitch() + r.left * bytes, bytes,
+                    r.right - r.left, word);
+        return;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
         uint8_t* row = surface.bits() + static_cast<std::size_t>(y) * surface.pitch();
         for (int x = r.left; x < r.right; ++x) {

@@ -27,6 +27,9 @@ struct States {
 // The W range a projection matrix (row-major, m[row][column]) implies; 0..1 when it has none.
 void wRange(const float m[4][4], float& wNear, float& wFar);
 
+// Stores `count` pixels of `bytes` each (2 or 4; others one by one) holding `word` from `row` on.
+void fillRow(uint8_t* row, int bytes, int count, uint32_t word);
+
 void fillColour(Direct3DSurface8& surface, const Rect& area, uint32_t argb);
 void fillDepthStencil(Direct3DSurface8& surface, const Rect& area, bool depth, float z, bool stencil, uint32_t value);
 void drawPrimitives(const Target& target, const States& states, const DrawCall& call);

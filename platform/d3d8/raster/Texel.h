@@ -7,6 +7,21 @@
 
 namespace d3d8::raster {
 
+// Texel index i of a row or column of `size` under an addressing mode.
+inline int addressTexel(int i, int size, uint32_t mode) {
+    switch (mode) {
+    case TaddressClamp: case TaddressBorder: return i < 0 ? 0 : i >= size ? size - 1 : i;
+    case TaddressMirror: {
+        const int period = 2 * size;
+        const int m = ((i % period) + period) % period;
+        return m < size ? m : period - 1 - m;
+    }
+    default:
+        // Power-of-two sizes wrap with a mask.
+        return (size & (size - 1)) == 0 ? i & (size - 1) : ((i % size) + size) % size;
+    }
+}
+
 // Texel (x, y) of a level, both inside it. `palette` serves P8 (null: black).
 uint32_t fetchTexel(const Direct3DSurface8& level, int x, int y, const PaletteEntry* palette);
 

@@ -122,7 +122,8 @@ TEST_F(RasterTest, GouraudColourIsPerspectiveCorrectWithinOne) {
         RefVertex r[3];
         for (int k = 0; k < 3; ++k) {
             const float x = grid(random, kSize), y = grid(random, kSize);
-            const float rhw = std::uniform_real_distribution<float>(0.05f, 1.0f)(random);
+            // Odd scenes keep w constant, where colour is linear on screen.
+            const float rhw = scene % 2 ? 0.5f : std::uniform_real_distribution<float>(0.05f, 1.0f)(random);
             const uint32_t colour = random() | 0xFF000000u;
             v[k] = Vert{x, y, 0.5f, rhw, colour, 0, 0, 0};
             r[k] = RefVertex{x, y, rhw, {double((colour >> 16) & 0xFF), double((colour >> 8) & 0xFF), double(colour & 0xFF)}};
@@ -630,6 +631,113 @@ TEST_F(RasterTest, WBufferKeepsTheNearestWAsTheReferenceDoes) {
     }
     depth->Release();
     EXPECT_GT(checked, 500);
+}
+
+// The span loops serve common state sets; an alpha test that always passes sends the
+// same scene through the per-pixel path, which must agree with them.
+TEST_F(RasterTest, SpanLoopsDrawWhatThePerPixelPathDraws) {
+    struct TargetCase {
+        Format colour, depth;
+        int tolerance;  // per 8-bit channel: one step of the target's coarsest channel
+    } targets[] = {{FmtX8R8G8B8, FmtD24S8, 1}, {FmtR5G6B5, FmtD16, 8}, {FmtX8R8G8B8, FmtD32, 1}};
+    std::mt19937 random(1234);
+    auto pick = [&](std::initializer_list<uint32_t> values) {
+        return *(values.begin() + std::uniform_int_distribution<std::size_t>(0, values.size() - 1)(random));
+    };
+    int compared = 0;
+    for (const TargetCase& target : targets) {
+        SCOPED_TRACE(target.colour);
+        device->Release();
+        device = nullptr;
+        ASSERT_EQ(create(parameters(kSize, kSize, target.colour, true, target.depth)), kOk);
+        device->SetVertexShader(kFvf);
+        device->SetRenderState(RsCullMode, CullNone);
+        device->SetRenderState(RsLighting, 0);
+        Direct3DTexture8* textures[2] = {};
+        const uint32_t sizes[2][2] = {{16, 16}, {12, 10}};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(device->CreateTexture(sizes[i][0], sizes[i][1], 1, 0, FmtA8R8G8B8, PoolManaged,
+                                            &textures[i]),
+                      kOk);
+            LockedRect lr;
+            textures[i]->LockRect(0, &lr, nullptr, 0);
+            for (uint32_t y = 0; y < sizes[i][1]; ++y)
+                for (uint32_t x = 0; x < sizes[i][0]; ++x) {
+                    const uint32_t texel = random();
+                    std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, &texel, 4);
+                }
+            textures[i]->UnlockRect(0);
+        }
+        Direct3DSurface8* back = nullptr;
+        Direct3DSurface8* depth = nullptr;
+        device->GetBackBuffer(0, BackBufferMono, &back);
+        device->GetDepthStencilSurface(&depth);
+        for (int scene = 0; scene < 40; ++scene) {
+            const uint32_t texture = pick({0, 1, 2});  // none, 16x16, 12x10
+            device->SetTexture(0, texture ? textures[texture - 1] : nullptr);
+            device->SetTextureStageState(0, TssColorOp, texture ? pick({TopSelectArg1, TopModulate}) : TopModulate);
+            const bool textureFirst = pick({0, 1});
+            device->SetTextureStageState(0, TssColorArg1, textureFirst ? TaTexture : TaDiffuse);
+            device->SetTextureStageState(0, TssColorArg2, textureFirst ? TaDiffuse : TaTexture);
+            if (!textureFirst) device->SetTextureStageState(0, TssColorOp, TopModulate);
+            device->SetTextureStageState(0, TssAlphaOp, pick({TopSelectArg1, TopSelectArg2, TopModulate, TopDisable}));
+            device->SetTextureStageState(0, TssAlphaArg1, pick({TaTexture, TaDiffuse}));
+            device->SetTextureStageState(0, TssAlphaArg2, TaDiffuse);
+            const uint32_t filter = pick({TexfPoint, TexfLinear});
+            device->SetTextureStageState(0, TssMagFilter, filter);
+            device->SetTextureStageState(0, TssMinFilter, filter);
+            device->SetTextureStageState(0, TssAddressU, pick({TaddressWrap, TaddressClamp, TaddressMirror}));
+            device->SetTextureStageState(0, TssAddressV, pick({TaddressWrap, TaddressClamp, TaddressMirror}));
+            device->SetRenderState(RsShadeMode, pick({ShadeFlat, ShadeGouraud}));
+            const uint32_t blend = pick({0, 1, 2, 3});
+            device->SetRenderState(RsAlphaBlendEnable, blend != 0);
+            device->SetRenderState(RsSrcBlend, blend == 1 ? BlendSrcAlpha : BlendOne);
+            device->SetRenderState(RsDestBlend, blend == 1 ? BlendInvSrcAlpha : blend == 2 ? BlendOne : BlendZero);
+            device->SetRenderState(RsZEnable, pick({ZbFalse, ZbTrue}));
+            device->SetRenderState(RsZWriteEnable, pick({0, 1}));
+            device->SetRenderState(RsZFunc, pick({CmpLess, CmpLessEqual, CmpGreater, CmpAlways}));
+            const bool perspective = pick({0, 1});
+            std::vector<Vert> triangles;
+            for (int k = 0; k < 12; ++k)
+                triangles.push_back(Vert{grid(random, kSize), grid(random, kSize),
+                                      std::uniform_real_distribution<float>(0, 1)(random),
+                                      perspective ? std::uniform_real_distribution<float>(0.1f, 1)(random) : 0.5f,
+                                      static_cast<uint32_t>(random()), 0,
+                                      std::uniform_real_distribution<float>(-1.5f, 2.5f)(random),
+                                      std::uniform_real_distribution<float>(-1.5f, 2.5f)(random)});
+            const uint32_t background = random();
+            std::vector<uint8_t> colours[2], depths[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                device->SetRenderState(RsAlphaTestEnable, pass);
+                device->SetRenderState(RsAlphaFunc, CmpAlways);
+                ASSERT_EQ(device->Clear(0, nullptr, ClearTarget | ClearZBuffer | (stencilBits(target.depth) ? uint32_t(ClearStencil) : 0u),
+                                        background, 0.5f, 0x5A),
+                          kOk);
+                draw(PtTriangleList, triangles, 4);
+                colours[pass].assign(back->bits(), back->bits() + back->byteSize());
+                depths[pass].assign(depth->bits(), depth->bits() + depth->byteSize());
+            }
+            EXPECT_EQ(depths[0], depths[1]) << "scene " << scene;
+            const int bytes = bytesPerPixel(target.colour);
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    uint32_t a = 0, b = 0;
+                    std::memcpy(&a, colours[0].data() + y * back->pitch() + x * bytes, static_cast<std::size_t>(bytes));
+                    std::memcpy(&b, colours[1].data() + y * back->pitch() + x * bytes, static_cast<std::size_t>(bytes));
+                    a = unpackColour(target.colour, a);
+                    b = unpackColour(target.colour, b);
+                    ++compared;
+                    for (int shift = 0; shift < 24; shift += 8)
+                        ASSERT_NEAR(double((a >> shift) & 0xFF), double((b >> shift) & 0xFF), target.tolerance)
+                            << "scene " << scene << " at " << x << "," << y;
+                }
+        }
+        back->Release();
+        depth->Release();
+        device->SetTexture(0, nullptr);
+        for (Direct3DTexture8* t : textures) t->Release();
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 }  // namespace
