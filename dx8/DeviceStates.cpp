@@ -484,6 +484,7 @@ QuarveSetStateResult DeviceStates::apply(int id, int s, intptr_t value) {
     case 405: {
         float matrix[4];
         std::memcpy(matrix, reinterpret_cast<const void*>(value), sizeof matrix);
+        std::memcpy(d.bumpMatrix[s], matrix, sizeof matrix);
         a.ts(s, TssBumpEnvMat00, bitsOf(matrix[0]));
         a.ts(s, TssBumpEnvMat01, bitsOf(matrix[1]));
         a.ts(s, TssBumpEnvMat10, bitsOf(matrix[2]));
@@ -602,6 +603,10 @@ void reapplyDeviceStates() {
             deviceStates().apply(id, stage, d.cache.get(id, stage).value_or(0));
         }
     }
+    const auto bump = *StateCache::denseIndex(405);
+    for (int stage = 0; stage < kStageCount; ++stage)
+        if (g_applied.test(static_cast<std::size_t>(stage * StateCache::kIdCount + bump)))
+            deviceStates().apply(405, stage, reinterpret_cast<intptr_t>(d.bumpMatrix[stage]));
     applyViewport();
     rebindTextures();
 }

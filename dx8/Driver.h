@@ -68,6 +68,7 @@ struct Driver {
     uint32_t depthCompare = 4;  // LESSEQUAL
     uint32_t alphaCompare = 5;  // GREATER
     float clearDepth = 1.0f;
+    float bumpMatrix[kStageCount][4]{};  // kept for a device reset: the host's copy may be gone
     int vertexSize = 32;
     uint32_t vertexFormat = 0x1C4;
 

@@ -205,6 +205,8 @@ TEST_F(FrameBuffer, LostDeviceLoopRecoversEverything) {
     QUARVE_setstate(10, 2);
     QUARVE_setstate(7, 0);
     ASSERT_EQ(QUARVE_settexture(texture), 1);
+    float bump[4] = {0.5f, 0.25f, -0.25f, 0.5f};
+    QUARVE_setstate(0x10000 + 405, reinterpret_cast<intptr_t>(bump));
     const std::vector<uint32_t> before = scene();
     EXPECT_NE(before[55 * kWidth + 55] & 0xFFFFFF, before[45 * kWidth + 100] & 0xFFFFFF);  // something was drawn
 
@@ -219,6 +221,12 @@ TEST_F(FrameBuffer, LostDeviceLoopRecoversEverything) {
     EXPECT_EQ(LossCalls::idleTimes[1], start + 10);
     EXPECT_EQ(LossCalls::idleContext, 77);
 
+    std::memset(bump, 0, sizeof bump);  // the host's copy is gone; the device keeps the matrix
+    uint32_t bumpWord = 0;
+    device().GetTextureStageState(1, TssBumpEnvMat10, &bumpWord);
+    float bumpValue;
+    std::memcpy(&bumpValue, &bumpWord, 4);
+    EXPECT_EQ(bumpValue, -0.25f);
     const std::vector<uint32_t> after = scene();
     int different = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
