@@ -195,10 +195,7 @@ void Runtime::QueueSend(std::unique_ptr<SendItem> item, bool game)
 {
     if (!item)
         return;
-    {
-        std::lock_guard guard(m_sendLock);
-        (game ? m_gameSend : m_systemSend).push_back(std::move(item));
-    }
+    (game ? m_gameSend : m_systemSend).Push(std::move(item), "listnode");
     m_sendReady->set();
 }
 
@@ -206,10 +203,7 @@ void Runtime::QueueReceived(std::unique_ptr<ReadItem> item)
 {
     if (!item)
         return;
-    {
-        std::lock_guard guard(m_receivedLock);
-        m_received.push_back(std::move(item));
-    }
+    m_received.Push(std::move(item), "cReadMessage");
     m_messageReady->set();
 }
 
@@ -219,10 +213,13 @@ void Runtime::WaitForSendsOf(uint64_t incarnation, uint32_t commId, uint32_t mil
     platform::timedWait(guard, m_sendTaken, milliseconds, [&] {
         if (m_inFlight && m_inFlight->incarnation == incarnation && m_inFlight->commId == commId)
             return false;
-        return std::none_of(m_systemSend.begin(), m_systemSend.end(), [&](const auto& item) {
-            return item->incarnation == incarnation && item->commId == commId;
-        });
+        return !m_systemSend.Holds(SendKey{incarnation, commId});
     });
+}
+
+int Runtime::DropQueuedGameMessages(uint64_t incarnation, uint32_t commId)
+{
+    return m_gameSend.Discard(SendKey{incarnation, commId});
 }
 
 void Runtime::HoldSender(bool hold)
@@ -247,7 +244,7 @@ void Runtime::HoldDelivery(bool hold)
 int Runtime::QueuedSendCount()
 {
     std::lock_guard guard(m_sendLock);
-    return static_cast<int>(m_systemSend.size() + m_gameSend.size());
+    return static_cast<int>(m_systemSend.Count() + m_gameSend.Count());
 }
 
 void Runtime::senderLoop()
@@ -265,11 +262,11 @@ void Runtime::senderLoop()
                 if (m_senderHeld)
                     break;
                 // A system command always overtakes queued game messages.
-                auto& queue = !m_systemSend.empty() ? m_systemSend : m_gameSend;
-                if (queue.empty())
+                item = m_systemSend.TakeHead();
+                if (!item)
+                    item = m_gameSend.TakeHead();
+                if (!item)
                     break;
-                item = std::move(queue.front());
-                queue.pop_front();
                 m_inFlight = item.get();
             }
             uint16_t id = 0, length = 0;
@@ -289,11 +286,9 @@ void Runtime::senderLoop()
             // Drop what is still queued for the same channel, system queue first.
             {
                 std::lock_guard guard(m_sendLock);
-                auto same = [&](const std::unique_ptr<SendItem>& other) {
-                    return other->incarnation == item->incarnation && other->commId == item->commId;
-                };
-                std::erase_if(m_systemSend, same);
-                std::erase_if(m_gameSend, same);
+                const SendKey same{item->incarnation, item->commId};
+                m_systemSend.Discard(same);
+                m_gameSend.Discard(same);
             }
             m_sendTaken.notify_all();
         }
@@ -312,10 +307,11 @@ void Runtime::deliveryLoop()
             std::unique_ptr<ReadItem> item;
             {
                 std::lock_guard guard(m_receivedLock);
-                if (m_deliveryHeld || m_received.empty())
+                if (m_deliveryHeld)
                     break;
-                item = std::move(m_received.front());
-                m_received.pop_front();
+                item = m_received.TakeHead();
+                if (!item)
+                    break;
             }
             deliver(*item);
         }
@@ -339,4 +335,22 @@ void Runtime::deliver(ReadItem& item)
         return;
     }
     ProcessCommands(item.opcode, item.data ? item.data.get() + 4 : nullptr, item.length, server.get());
+}
+
+int SendQueue::Discard(const SendKey& key)
+{
+    int discarded = 0;
+    SendItem* raw = nullptr;
+    while (Pop(&key, &raw) == 1) {
+        delete raw;
+        ++discarded;
+    }
+    return discarded;
+}
+
+int32_t SendQueue::Compare(const void* key, const void* element)
+{
+    const auto* wanted = static_cast<const SendKey*>(key);
+    const SendItem* item = ItemIn(element);
+    return wanted && item && item->incarnation == wanted->incarnation && item->commId == wanted->commId ? 1 : 0;
 }

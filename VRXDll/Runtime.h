@@ -7,11 +7,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "ItemQueues.h"
 #include "MsgPack.h"
 #include "SharedSocket.h"
 #include "cServers.h"
@@ -71,6 +71,9 @@ public:
     // Waits (bounded) until no system message for this server incarnation and comm id
     // is queued or being written any more.
     void WaitForSendsOf(uint64_t incarnation, uint32_t commId, uint32_t milliseconds);
+    // Takes every queued, unsent game message of this server incarnation and comm id out
+    // of the game send queue and frees it; returns how many.
+    int DropQueuedGameMessages(uint64_t incarnation, uint32_t commId);
 
     // Starts a Listener for the channel of the server; false when no thread started.
     bool StartListener(const std::shared_ptr<cServerData>& server, const std::shared_ptr<cCommChannel>& channel,
@@ -99,14 +102,16 @@ private:
 
     std::mutex m_sendLock;
     std::condition_variable m_sendTaken;
-    std::deque<std::unique_ptr<SendItem>> m_systemSend;  // guarded by m_sendLock
-    std::deque<std::unique_ptr<SendItem>> m_gameSend;    // guarded by m_sendLock
+    // Taking from and purging the send queues happens under m_sendLock as well, so that
+    // a waiter sees an item either queued or in flight.
+    SendQueue m_systemSend;
+    SendQueue m_gameSend;
     bool m_senderHeld = false;                           // guarded by m_sendLock
     const SendItem* m_inFlight = nullptr;                // guarded by m_sendLock: being written
 
     std::mutex m_receivedLock;
     std::condition_variable m_receivedChanged;
-    std::deque<std::unique_ptr<ReadItem>> m_received;    // guarded by m_receivedLock
+    ItemQueue<ReadItem> m_received;
     bool m_deliveryHeld = false;                         // guarded by m_receivedLock
 
     std::mutex m_threadLock;

@@ -1,0 +1,63 @@
+// The queues between the library's threads, on the library's queue class: each element
+// is one pointer-sized cell holding an item the queue owns while it is queued. Taking an
+// item out hands it to the taker; what is still queued when a queue goes is freed with
+// it. The queues are locked internally, so a producer appends without another lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "cQ.h"
+
+template <typename Item>
+class ItemQueue : public cQ {
+public:
+    ItemQueue() : cQ(&kConfig) {}
+    ~ItemQueue() override { Clear(); }
+
+    // False (and the item freed) when no node could be allocated.
+    bool Push(std::unique_ptr<Item> item, const char* hint)
+    {
+        Item* raw = item.release();
+        if (Append(&raw, hint) == 1)
+            return true;
+        delete raw;
+        return false;
+    }
+    // The head item, null when the queue is empty.
+    std::unique_ptr<Item> TakeHead()
+    {
+        Item* raw = nullptr;
+        return Pop(nullptr, &raw) == 1 ? std::unique_ptr<Item>(raw) : nullptr;
+    }
+    void Clear()
+    {
+        while (TakeHead()) {
+        }
+    }
+
+protected:
+    static Item* ItemIn(const void* cell) { return *static_cast<Item* const*>(cell); }
+
+private:
+    static constexpr cQConfig kConfig{kPointerElementSize, 0, 0, 1};
+};
+
+struct SendItem;
+
+// Which queued sends belong together: one server incarnation and comm id.
+struct SendKey {
+    uint64_t incarnation = 0;
+    uint32_t commId = 0;
+};
+
+// A send queue (system or game), searchable by SendKey.
+class SendQueue : public ItemQueue<SendItem> {
+public:
+    // True while an item of the key is queued.
+    bool Holds(const SendKey& key) { return Find(&key) == 1; }
+    // Takes out and frees every item of the key; returns how many.
+    int Discard(const SendKey& key);
+
+    int32_t Compare(const void* key, const void* element) override;
+};
