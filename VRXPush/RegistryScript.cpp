@@ -286,10 +286,25 @@ bool ApplyRegistryScriptFile(const std::filesystem::path& file, platform::Regist
     return true;
 }
 
+namespace {
+
+RegistryScriptOptions packageOptions()
+{
+    RegistryScriptOptions options;
+    options.log = [](const std::string& line) { VRXLOG(<< line); };
+    return options;
+}
+
+}  // namespace
+
 bool ApplyPackageRegistryScript(const std::filesystem::path& file)
 {
     VRXLOG(<< "  Found reg.upd file, updating registry with it");
-    RegistryScriptOptions options;
-    options.log = [](const std::string& line) { VRXLOG(<< line); };
-    return ApplyRegistryScriptFile(file, platform::Registry::instance(), options);
+    return ApplyRegistryScriptFile(file, platform::Registry::instance(), packageOptions());
+}
+
+void ApplyPackageRegistryScript(std::istream& script)
+{
+    VRXLOG(<< "  Found reg.upd file, updating registry with it");
+    ApplyRegistryScript(script, platform::Registry::instance(), packageOptions());
 }

@@ -69,3 +69,5 @@ bool ApplyRegistryScriptFile(const std::filesystem::path& file, platform::Regist
 // applies it to the process's registry store with the default allow-list, every refused
 // or failed line logged to the push log.
 bool ApplyPackageRegistryScript(const std::filesystem::path& file);
+// The same for a script already read (the install reads it from the confined stage).
+void ApplyPackageRegistryScript(std::istream& script);

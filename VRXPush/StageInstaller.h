@@ -25,4 +25,5 @@ using StageInstallerFactory = std::function<std::unique_ptr<StageInstaller>()>;
 // The installer a new engine gets. Replaceable (tests install a double; nullptr
 // restores the built-in one); set it before the engine is created.
 void SetStageInstallerFactory(StageInstallerFactory factory);
+// The built-in installer is the TransplantInstaller.
 std::unique_ptr<StageInstaller> MakeStageInstaller();

@@ -33,17 +33,22 @@ bool IsManifestLine(const char* text)
     return true;
 }
 
-std::vector<std::string> ReadManifestLines(std::istream& manifest)
+std::vector<std::string> ReadManifestLines(std::istream& manifest, std::size_t* overlong)
 {
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(manifest, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // An empty line ends nothing: the names after it still count.
         if (line.empty())
-            break;
-        if (line.size() > kManifestLineLimit)
-            line.resize(kManifestLineLimit);
+            continue;
+        // A longer line is no name this library wrote: cutting it would make another one.
+        if (line.size() > kManifestLineLimit) {
+            if (overlong)
+                ++*overlong;
+            continue;
+        }
         lines.push_back(line);
     }
     return lines;

@@ -17,6 +17,7 @@ uint64_t PercentOf(uint64_t total, uint32_t percent);
 // True when the text can stand as one manifest line: not null, not empty, no line break.
 bool IsManifestLine(const char* text);
 
-// The lines of a manifest from the stream's read position: each of up to 255 characters
-// (longer ones cut), a trailing "\r" dropped, ending at the first empty line or the end.
-std::vector<std::string> ReadManifestLines(std::istream& manifest);
+// The lines of a manifest from the stream's read position to its end, a trailing "\r"
+// dropped. Empty lines are skipped; lines over 255 characters are left out and counted
+// in *overlong (when given).
+std::vector<std::string> ReadManifestLines(std::istream& manifest, std::size_t* overlong = nullptr);
