@@ -14,6 +14,9 @@ namespace {
 
 constexpr char kApplicationName[] = "VRXPush.DLL";
 constexpr char kProxyProperty[] = "http.proxy";
+// The key the updater checks the package index's signature with (hex); without one it
+// installs nothing.
+constexpr char kPatchKeyName[] = "PatchPublicKey";
 
 // A channel's phase changes only while it has not failed: the first failure a channel
 // meets is the one it reports.
@@ -208,6 +211,8 @@ void PushEngine::ApplyProxy(PatchChannel& channel)
     } else {
         mrbRemoveProperty(channel.handle, kProxyProperty);
     }
+    if (const std::optional<std::string> key = ReadRegistryText(kSystemKey, kPatchKeyName, 0))
+        mrbSetProperty(channel.handle, kPatchKeyName, key->c_str());
 }
 
 void PushEngine::StepPrepare(PatchChannel& channel)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -211,10 +212,16 @@ void HttpPeer::serve(int client) {
         request.target = request.requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
         version = request.requestLine.substr(sp2 + 1);
     }
-    const std::size_t question = request.target.find('?');
-    request.path = request.target.substr(0, question);
+    // Absolute form (as a client speaks to a proxy): the path starts after the authority.
+    std::string origin = request.target;
+    if (origin.compare(0, 7, "http://") == 0) {
+        const std::size_t slash = origin.find('/', 7);
+        origin = slash == std::string::npos ? "/" : origin.substr(slash);
+    }
+    const std::size_t question = origin.find('?');
+    request.path = origin.substr(0, question);
     if (question != std::string::npos)
-        request.query = request.target.substr(question + 1);
+        request.query = origin.substr(question + 1);
 
     // Swallow a request body so that closing does not reset the connection.
     std::size_t bodyLength = 0;
@@ -233,12 +240,16 @@ void HttpPeer::serve(int client) {
         have += static_cast<std::size_t>(n);
     }
 
-    const HttpReply reply = replyFor(request.path);
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_requests.push_back(request);
     }
     m_changed.notify_all();
+    if (version != "HTTP/1.0")
+        version = "HTTP/1.1";
+    if (serveFile(client, request.path, version, request.method == "HEAD"))
+        return;
+    const HttpReply reply = replyFor(request.path);
 
     switch (reply.kind) {
     case HttpReply::Kind::Silent:
@@ -250,8 +261,6 @@ void HttpPeer::serve(int client) {
     case HttpReply::Kind::Normal:
         break;
     }
-    if (version != "HTTP/1.0")
-        version = "HTTP/1.1";
     std::string out = version + " " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
@@ -261,6 +270,104 @@ void HttpPeer::serve(int client) {
     sendAll(client, out);
     ::shutdown(client, SHUT_WR);
     ::close(client);
+}
+
+void HttpPeer::serveFolder(const std::string& prefix, std::filesystem::path folder) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_folderPrefix = prefix;
+    m_folder = std::move(folder);
+}
+
+void HttpPeer::setFault(const std::string& path, HttpFault fault) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_faults[path] = fault;
+}
+
+void HttpPeer::clearFaults() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_faults.clear();
+}
+
+bool HttpPeer::sendBody(int client, const char* bytes, std::size_t size) {
+    // Waits for room in pieces, so that stop() is heard while a slow client reads.
+    std::size_t sent = 0;
+    while (sent < size) {
+        pollfd fds[2] = {{client, POLLOUT, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(fds, 2, kReadTimeoutMs) <= 0 || fds[1].revents != 0)
+            return false;
+        if (fds[0].revents & (POLLERR | POLLHUP))
+            return false;
+        const ssize_t n = ::send(client, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool HttpPeer::serveFile(int client, const std::string& path, const std::string& version, bool head) {
+    std::filesystem::path file;
+    HttpFault fault;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_folderPrefix.empty() || path.compare(0, m_folderPrefix.size(), m_folderPrefix) != 0 ||
+            m_replies.count(path))
+            return false;
+        const std::string relative = percentDecode(path.substr(m_folderPrefix.size()));
+        if (relative.find("..") != std::string::npos)
+            return false;
+        file = m_folder / relative;
+        auto found = m_faults.find(path);
+        if (found != m_faults.end())
+            fault = found->second;
+    }
+    auto status = [&](int code, const char* reason) {
+        std::string out = version + " " + std::to_string(code) + " " + reason + "\r\n";
+        out += "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        sendAll(client, out);
+        ::shutdown(client, SHUT_WR);
+        ::close(client);
+        return true;
+    };
+    if (fault.kind == HttpFault::Kind::NotFound)
+        return status(404, "Not Found");
+    if (fault.kind == HttpFault::Kind::ServerError)
+        return status(500, "Internal Server Error");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return status(404, "Not Found");
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, 0, SEEK_SET);
+    uint64_t announced = static_cast<uint64_t>(size);
+    if (fault.kind == HttpFault::Kind::LongerLength)
+        announced += fault.bytes;
+    uint64_t limit = static_cast<uint64_t>(size);
+    if (fault.kind == HttpFault::Kind::CloseAfter || fault.kind == HttpFault::Kind::Stall)
+        limit = std::min<uint64_t>(limit, fault.bytes);
+    std::string header = version + " 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    header += "Content-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n";
+    bool going = sendAll(client, header);
+    uint64_t sent = 0;
+    std::vector<char> buffer(64 * 1024);
+    while (going && !head && sent < limit) {
+        const ssize_t got = ::read(fd, buffer.data(), std::min<uint64_t>(buffer.size(), limit - sent));
+        if (got <= 0)
+            break;
+        if (sent == 0 && fault.kind == HttpFault::Kind::OtherBytes)
+            buffer[0] = static_cast<char>(buffer[0] ^ 0x5A);
+        going = sendBody(client, buffer.data(), static_cast<std::size_t>(got));
+        sent += static_cast<uint64_t>(got);
+    }
+    ::close(fd);
+    if (fault.kind == HttpFault::Kind::Stall) {
+        m_heldOpen.push_back(client);
+        return true;
+    }
+    ::shutdown(client, SHUT_WR);
+    ::close(client);
+    return true;
 }
 
 std::string HttpPeer::percentDecode(const std::string& text) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,6 +32,21 @@ struct HttpReply {
     static HttpReply text(std::string body, std::string contentType = "text/plain");
     static HttpReply error(int status, std::string reason, std::string body = {});
     static HttpReply silent();
+};
+
+// A fault the server plays on one path it serves from a folder.
+struct HttpFault {
+    enum class Kind {
+        None,
+        OtherBytes,    // the file's length, but its first byte changed
+        CloseAfter,    // the headers, `bytes` bytes of the body, then close
+        LongerLength,  // Content-Length `bytes` above the file's size, then close after the file
+        Stall,         // the headers, `bytes` bytes, then nothing more (held open until stop())
+        NotFound,      // 404
+        ServerError,   // 500
+    };
+    Kind kind = Kind::None;
+    uint64_t bytes = 0;
 };
 
 struct HttpRequest {
@@ -59,6 +75,12 @@ public:
 
     // Reply for a path (without query, e.g. "/server1.php"); unknown paths get 404.
     void setReply(const std::string& path, HttpReply reply);
+    // Paths below `prefix` (e.g. "/Game/") are files below `folder`, streamed in pieces
+    // (never read whole); canned replies take precedence. A request in absolute form
+    // ("GET http://host/path", as sent to a proxy) is served by its path.
+    void serveFolder(const std::string& prefix, std::filesystem::path folder);
+    void setFault(const std::string& path, HttpFault fault);
+    void clearFaults();
 
     std::vector<HttpRequest> requests() const;
     // Waits until at least `count` requests were received, at most `timeout`.
@@ -72,6 +94,9 @@ private:
     void run();
     void serve(int client);
     HttpReply replyFor(const std::string& path) const;
+    // True when the path is one of the served folder's files (the reply was sent).
+    bool serveFile(int client, const std::string& path, const std::string& version, bool head);
+    bool sendBody(int client, const char* bytes, std::size_t size);
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
@@ -83,6 +108,9 @@ private:
     mutable std::condition_variable m_changed;
     std::map<std::string, HttpReply> m_replies;  // guarded by m_lock
     std::vector<HttpRequest> m_requests;         // guarded by m_lock
+    std::string m_folderPrefix;                  // guarded by m_lock
+    std::filesystem::path m_folder;              // guarded by m_lock
+    std::map<std::string, HttpFault> m_faults;   // guarded by m_lock
 };
 
 }  // namespace peers
