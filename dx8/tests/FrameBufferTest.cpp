@@ -1,4 +1,5 @@
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,31 @@ TEST_F(FrameBuffer, LostDeviceLoopRecoversEverything) {
     }
     EXPECT_EQ(different, 0);
     EXPECT_EQ(QUARVE_pageflip(), 1);
+    platform::setClock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameBuffer, WaitDeviceAsksFiveTimesAHundredMillisecondsApart) {
+    platform::FakeClock clock;
+    platform::setClock(&clock);
+    struct Case {
+        std::deque<HRESULT> levels;
+        intptr_t result;
+        uint32_t waited;
+    } cases[] = {{{kErrDeviceLost, kErrDeviceLost, kErrDeviceNotReset}, 1, 200},
+                 {{kErrDeviceLost, kErrDeviceLost, kErrDeviceLost, kErrDeviceLost, kErrDeviceLost}, 0, 400},
+                 {{}, 1, 0}};
+    for (const Case& c : cases) {
+        MachineProfile profile = machineProfile();
+        profile.cooperativeLevels = c.levels;
+        setMachineProfile(profile);
+        const uint32_t start = clock.tickCount();
+        EXPECT_EQ(QUARVE_setstate(35, 1).value, c.result);
+        EXPECT_EQ(clock.tickCount() - start, c.waited);
+    }
     platform::setClock(nullptr);
 }
 
