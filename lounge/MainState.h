@@ -9,6 +9,7 @@
 #include "lounge/ServerTable.h"
 #include "lounge/SettingsFile.h"
 #include "lounge/TextCodecs.h"
+#include "lounge/WebCallQueue.h"
 
 #include <array>
 #include <cstdint>
@@ -74,6 +75,7 @@ struct MainState {
 
     ServerTable servers;               // the ServerTable
     std::unique_ptr<multicomm> splitter;  // made by the start-up sequence
+    multiinet webCalls;                // pending web calls (none are placed yet)
     SettingsFile settings;             // the settings array (edited through Options)
     LoungeSettings loungeSettings;     // settings that are not lines of the file
 

@@ -1,6 +1,8 @@
 #include "lounge/windows/TForm1.h"
 
+#include "lounge/AccountRequests.h"
 #include "lounge/LoungeText.h"
+#include "lounge/ProtocolCodes.h"
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/Paths.h"
 #include "lounge/windows/Skin.h"
@@ -11,6 +13,14 @@
 #include "lounge/windows/TForm2.h"
 #include "lounge/race/windows/TForm18.h"
 #include "lounge/windows/TForm20.h"
+#include "lounge/windows/TForm21.h"
+#include "lounge/windows/TForm5.h"
+#include "lounge/windows/TForm6.h"
+#include "lounge/windows/TForm7.h"
+#include "lounge/windows/TForm9.h"
+#include "lounge/windows/LanguageCaptions.h"
+#include "lounge/LanguageFile.h"
+#include "lounge/ModeratorTools.h"
 #include "lounge/race/windows/TForm8.h"
 #include "lounge/race/windows/TForm11.h"
 #include "lounge/race/GameFileScan.h"
@@ -59,10 +69,12 @@ using platform::fromQString;
 namespace lounge {
 namespace {
 
-QLabel* panelLabel(const QString& text, QWidget* parent)
+QLabel* panelLabel(const QString& text, QWidget* parent, const char* name = nullptr)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    if (name)
+        label->setObjectName(QString::fromLatin1(name));
     return label;
 }
 
@@ -123,18 +135,18 @@ void TForm1::buildControls()
     // Server choice and login.
     QFrame* login = makePanel(this, QStringLiteral("Panel1"));
     auto* loginRow = new QHBoxLayout(login);
-    loginRow->addWidget(panelLabel(QStringLiteral("Server"), login));
+    loginRow->addWidget(panelLabel(QStringLiteral("Select Server"), login, "Label10"));
     ComboBox2 = new QComboBox(login);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setMinimumWidth(160);
     connect(ComboBox2, &QComboBox::activated, this, platform::guarded([this] { ComboBox2Change(); }));
     loginRow->addWidget(ComboBox2);
-    loginRow->addWidget(panelLabel(QStringLiteral("Name"), login));
+    loginRow->addWidget(panelLabel(QStringLiteral("Login"), login, "Label1"));
     Edit5 = edit(QStringLiteral("Edit5"), login);
     Edit5->setMinimumWidth(100);
     Edit5->setMaximumWidth(140);
     loginRow->addWidget(Edit5);
-    loginRow->addWidget(panelLabel(QStringLiteral("Password"), login));
+    loginRow->addWidget(panelLabel(QStringLiteral("Password"), login, "Label2"));
     Edit1 = edit(QStringLiteral("Edit1"), login);
     // Eight characters as typed; a longer saved password set from the settings stays whole.
     platform::limitTypedLength(Edit1, 8);
@@ -146,18 +158,19 @@ void TForm1::buildControls()
     DsFancyButton6 = button("DsFancyButton6", "Logout", login);
     loginRow->addWidget(DsFancyButton1);
     loginRow->addWidget(DsFancyButton6);
-    CheckBox1 = new QCheckBox(QStringLiteral("Connected"), login);
+    CheckBox1 = new QCheckBox(login);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
     CheckBox1->setFocusPolicy(Qt::NoFocus);
     loginRow->addWidget(CheckBox1);
+    loginRow->addWidget(panelLabel(QStringLiteral("Connected"), login, "Label15"));
     loginRow->addStretch(1);
     grid->addWidget(login, 0, 0, 1, 3);
 
     // Race list with its buttons.
     QFrame* races = makePanel(this, QStringLiteral("Panel2"));
     auto* raceColumn = new QVBoxLayout(races);
-    raceColumn->addWidget(panelLabel(QStringLiteral("Races"), races));
+    raceColumn->addWidget(panelLabel(QStringLiteral("Racing"), races, "Label13"));
     ListView1 = new QTreeWidget(races);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
@@ -187,7 +200,7 @@ void TForm1::buildControls()
         raceButtons->addWidget(w);
     raceColumn->addLayout(raceButtons);
     auto* hostRow = new QHBoxLayout;
-    hostRow->addWidget(panelLabel(QStringLiteral("Host"), races));
+    hostRow->addWidget(panelLabel(QStringLiteral("Manual IP Entry"), races, "Label7"));
     Edit7 = edit(QStringLiteral("Edit7"), races);
     hostRow->addWidget(Edit7, 1);
     DsFancyButton3 = button("DsFancyButton3", "GO", races);
@@ -219,7 +232,7 @@ void TForm1::buildControls()
     // Users, and the moderator tools.
     QFrame* users = makePanel(this, QStringLiteral("Panel4"));
     auto* userColumn = new QVBoxLayout(users);
-    userColumn->addWidget(panelLabel(QStringLiteral("Users"), users));
+    userColumn->addWidget(panelLabel(QStringLiteral("User List"), users, "Label12"));
     ListBox1 = new QListWidget(users);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setMinimumWidth(120);
@@ -241,18 +254,19 @@ void TForm1::buildControls()
     auto* statusRow = new QHBoxLayout;
     bottomColumn->addLayout(bottomRow);
     bottomColumn->addLayout(statusRow);
-    bottomRow->addWidget(panelLabel(QStringLiteral("Account"), bottom));
+    bottomRow->addWidget(panelLabel(QStringLiteral("Registration"), bottom, "Label14"));
     DsFancyButton9 = button("DsFancyButton9", "Register", bottom);
     DsFancyButton12 = button("DsFancyButton12", "Change", bottom);
     bottomRow->addWidget(DsFancyButton9);
     bottomRow->addWidget(DsFancyButton12);
     bottomRow->addSpacing(8);
-    bottomRow->addWidget(panelLabel(QStringLiteral("Password"), bottom));
+    bottomRow->addWidget(panelLabel(QStringLiteral("Password"), bottom, "Label4"));
     DsFancyButton13 = button("DsFancyButton13", "Request", bottom);
     DsFancyButton19 = button("DsFancyButton19", "Change", bottom);
     bottomRow->addWidget(DsFancyButton13);
     bottomRow->addWidget(DsFancyButton19);
     bottomRow->addSpacing(8);
+    bottomRow->addWidget(panelLabel(QStringLiteral("Websites"), bottom, "Label16"));
     DsFancyButton7 = button("DsFancyButton7", "Raceden", bottom);
     DsFancyButton11 = button("DsFancyButton11", "Statistics", bottom);
     bottomRow->addWidget(DsFancyButton7);
@@ -260,7 +274,7 @@ void TForm1::buildControls()
     bottomRow->addStretch(1);
     DsFancyButton17 = button("DsFancyButton17", "Credits", bottom);
     bottomRow->addWidget(DsFancyButton17);
-    statusRow->addWidget(panelLabel(QStringLiteral("Address"), bottom));
+    statusRow->addWidget(panelLabel(QStringLiteral("Local IP Address"), bottom, "Label3"));
     Edit4 = edit(QStringLiteral("Edit4"), bottom);
     Edit4->setReadOnly(true);
     Edit4->setPlaceholderText(QStringLiteral("local address"));
@@ -277,11 +291,12 @@ void TForm1::buildControls()
     }
     statusRow->addWidget(Edit4);
     statusRow->addSpacing(8);
-    statusRow->addWidget(panelLabel(QStringLiteral("Server"), bottom));
+    statusRow->addWidget(panelLabel(QStringLiteral("Server"), bottom, "Label17"));
     statusRow->addWidget(Edit8);
-    statusRow->addWidget(panelLabel(QStringLiteral("Local"), bottom));
+    statusRow->addWidget(panelLabel(QStringLiteral("Local"), bottom, "Label18"));
     statusRow->addWidget(Edit9);
     statusRow->addStretch(1);
+    statusRow->addWidget(panelLabel(QStringLiteral("System"), bottom, "Label19"));
     DsFancyButton4 = button("DsFancyButton4", "Help", bottom);
     DsFancyButton10 = button("DsFancyButton10", "Options", bottom);
     DsFancyButton8 = button("DsFancyButton8", "Exit", bottom);
@@ -317,6 +332,12 @@ void TForm1::buildControls()
     connect(DsFancyButton18, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton18Click(); }));
     connect(DsFancyButton20, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton20Click(); }));
     connect(DsFancyButton3, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton3Click(); }));
+    connect(DsFancyButton9, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton9Click(); }));
+    connect(DsFancyButton12, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton12Click(); }));
+    connect(DsFancyButton13, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton13Click(); }));
+    connect(DsFancyButton19, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton19Click(); }));
+    connect(DsFancyButton21, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton21Click(); }));
+    connect(DsFancyButton22, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton22Click(); }));
     // Only typing enables "GO"; gaining the focus does nothing (it used to start a race).
     connect(Edit7, &QLineEdit::textEdited, this, platform::guarded([this] { Edit7Change(); }));
     connect(Timer2, &QTimer::timeout, this, platform::guarded([this] { Timer2Timer(); }));
@@ -650,6 +671,62 @@ void TForm1::DsFancyButton20Click()
     m_windows.Form8->exec();
 }
 
+void TForm1::DsFancyButton9Click()
+{
+    m_windows.Form5->exec();
+}
+
+void TForm1::DsFancyButton13Click()
+{
+    state.accountPayload = freeText(fromQString(Edit5->text()));
+    state.connectMode = 2;
+    m_session->openConnection(fromQString(ComboBox2->currentText()));
+    platform::messageBoxes().information(this, kEmailRequested);
+}
+
+void TForm1::DsFancyButton12Click()
+{
+    m_windows.Form21->exec();
+}
+
+void TForm1::DsFancyButton19Click()
+{
+    m_windows.Form21->exec();
+}
+
+void TForm1::DsFancyButton21Click()
+{
+    std::optional<std::string> user;
+    if (const QList<QListWidgetItem*> selected = ListBox1->selectedItems(); !selected.isEmpty())
+        user = fromQString(selected.front()->text());
+    std::optional<std::string> raceHost;
+    if (const std::optional<int> row = selectedRace(); row && *row >= 0) {
+        const auto& races = m_session->races();
+        if (static_cast<std::size_t>(*row) < races.size())
+            raceHost = races[static_cast<std::size_t>(*row)].host();
+    }
+    const std::optional<BootRequest> request = bootRequest(user, raceHost, state.loginName, state.loungeSettings);
+    if (!request)
+        return;
+    if (request->playSound)
+        makesound("rdn");
+    writeSocket(std::string(protocol::out::kBootUser) + request->target);
+}
+
+void TForm1::DsFancyButton22Click()
+{
+    m_windows.Form9->exec();
+}
+
+void TForm1::readlanguage(const std::string& languageName)
+{
+    const std::optional<std::string> file = languageFilePath(state.installFolder, languageName);
+    if (!file)
+        return;
+    if (const std::optional<std::vector<std::string>> values = readLanguageFile(*file))
+        applyLanguage(m_windows, *values);
+}
+
 }  // namespace lounge
 
 namespace lounge {
@@ -823,9 +900,15 @@ void TForm1::joiner(const std::string& text)
         m_windows.Form11->joiner(text);
 }
 
-void TForm1::idleCheck() {}
+void TForm1::idleCheck()
+{
+    m_windows.Form7->sleeper();
+}
 
-void TForm1::infoMessage(const std::string&) {}
+void TForm1::infoMessage(const std::string& code)
+{
+    m_windows.Form6->infomess(code);
+}
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {

@@ -125,6 +125,17 @@ public:
     void DsFancyButton17Click();  // Credits
     void DsFancyButton18Click();  // Replay
     void DsFancyButton20Click();  // History
+    void DsFancyButton9Click();   // Register
+    void DsFancyButton12Click();  // Change (registration panel)
+    void DsFancyButton13Click();  // Request (password e-mail)
+    void DsFancyButton19Click();  // Change (password panel)
+    void DsFancyButton21Click();  // Boot
+    void DsFancyButton22Click();  // Reset
+
+    // Applies the language file of a language name (any case) to every window's
+    // captions; a missing file, or a name that is not a plain file name, changes
+    // nothing.
+    void readlanguage(const std::string& languageName);
 
     platform::Registry& registry() const;
     LoungeWindows& windows() const { return m_windows; }

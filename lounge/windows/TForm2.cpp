@@ -28,8 +28,9 @@ TForm2::TForm2(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Race D
 
     QFrame* panel = makePanel(this, QStringLiteral("Panel2"));
     auto* form = new QFormLayout(panel);
-    const auto label = [panel](const char* text) {
+    const auto label = [panel](const char* text, const char* name) {
         auto* made = new QLabel(QString::fromLatin1(text), panel);
+        made->setObjectName(QString::fromLatin1(name));
         made->setTextFormat(Qt::PlainText);
         return made;
     };
@@ -51,11 +52,11 @@ TForm2::TForm2(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Race D
         ComboBox2->lineEdit()->installEventFilter(this);
     Edit3 = new QLineEdit(QStringLiteral("8"), panel);
     Edit3->setObjectName(QStringLiteral("Edit3"));
-    form->addRow(label("Host"), Edit1);
-    form->addRow(label("Description"), Edit2);
-    form->addRow(label("Race Type"), ComboBox1);
-    form->addRow(label("Trackset"), ComboBox2);
-    form->addRow(label("Max Racers"), Edit3);
+    form->addRow(label("Host", "Label3"), Edit1);
+    form->addRow(label("Description", "Label5"), Edit2);
+    form->addRow(label("Race Type", "Label4"), ComboBox1);
+    form->addRow(label("Trackset", "Label6"), ComboBox2);
+    form->addRow(label("Max Racers", "Label7"), Edit3);
     body()->addWidget(panel);
 
     auto* buttons = new QHBoxLayout;

@@ -1,11 +1,102 @@
 #include "lounge/windows/TForm21.h"
 
+#include "lounge/AccountRequests.h"
+#include "lounge/ProtocolCodes.h"
+#include "lounge/windows/LoungeWindows.h"
+#include "lounge/windows/Skin.h"
+#include "lounge/windows/TForm1.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/DsFancyButton.h"
+#include "platform/qt/MessageBoxes.h"
+#include "platform/qt/TextConvert.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using platform::fromQString;
+
 namespace lounge {
 
 TForm21::TForm21(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Change"))
 {
     setObjectName(QStringLiteral("Form21"));
-    resize(460, 340);
+    Label1->setText(QStringLiteral("Enter New Password/ Email into both boxes"));
+
+    QFrame* panel = makePanel(this, QStringLiteral("Panel2"));
+    auto* grid = new QGridLayout(panel);
+    const auto row = [panel, grid](int at, const char* labelName, const char* caption, const char* boxName,
+                                   bool secret) {
+        auto* label = new QLabel(QString::fromLatin1(caption), panel);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setTextFormat(Qt::PlainText);
+        auto* box = new QLineEdit(panel);
+        box->setObjectName(QString::fromLatin1(boxName));
+        if (secret)
+            box->setEchoMode(QLineEdit::Password);
+        box->setMinimumWidth(200);
+        grid->addWidget(label, at, 0);
+        grid->addWidget(box, at, 1);
+        return box;
+    };
+    Edit1 = row(0, "Label2", "Password 1", "Edit1", true);
+    Edit2 = row(1, "Label3", "Password 2", "Edit2", true);
+    Edit3 = row(2, "Label4", "Email 1", "Edit3", false);
+    Edit4 = row(3, "Label5", "Email 2", "Edit4", false);
+    body()->addWidget(panel);
+
+    auto* buttons = new QHBoxLayout;
+    DsFancyButton1 = new platform::TDsFancyButton(QStringLiteral("Set"), this);
+    DsFancyButton1->setObjectName(QStringLiteral("DsFancyButton1"));
+    DsFancyButton2 = new platform::TDsFancyButton(QStringLiteral("Cancel"), this);
+    DsFancyButton2->setObjectName(QStringLiteral("DsFancyButton2"));
+    buttons->addStretch(1);
+    buttons->addWidget(DsFancyButton1);
+    buttons->addWidget(DsFancyButton2);
+    body()->addLayout(buttons);
+    body()->addStretch(1);
+
+    connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
+    connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
+    resize(460, 280);
+}
+
+void TForm21::emptyBoxes()
+{
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4})
+        box->clear();
+}
+
+void TForm21::DsFancyButton1Click()
+{
+    TForm1& main = *windows().Form1;
+    const AccountChange change =
+        accountChange(main.state.loginName, fromQString(Edit1->text()), fromQString(Edit2->text()),
+                      fromQString(Edit3->text()), fromQString(Edit4->text()));
+    for (const std::string& message : change.messages)
+        platform::messageBoxes().information(this, message);
+    if (change.clearPasswords) {
+        Edit1->clear();
+        Edit2->clear();
+    }
+    if (change.clearEmails) {
+        Edit3->clear();
+        Edit4->clear();
+    }
+    if (!change.payload)
+        return;
+    // Not logged in: there is no connection, and nothing goes out.
+    if (main.state.loggedIn)
+        main.writeSocket(std::string(protocol::out::kChangeAccount) + *change.payload);
+    close();
+}
+
+void TForm21::DsFancyButton2Click()
+{
+    emptyBoxes();
+    close();
 }
 
 }  // namespace lounge

@@ -33,6 +33,13 @@ public:
         effect->setSource(QUrl::fromLocalFile(QString::fromStdString(wavFile.string())));
         effect->play();
     }
+
+    void stop() override
+    {
+        if (auto* app = QCoreApplication::instance())
+            for (QSoundEffect* effect : app->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly))
+                effect->stop();
+    }
 };
 
 QtSoundPlayer g_qtPlayer;

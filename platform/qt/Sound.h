@@ -12,6 +12,8 @@ class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
     virtual void play(const std::filesystem::path& wavFile) = 0;
+    // Stops every sound still playing (the idle check's alarm when its window closes).
+    virtual void stop() {}
 };
 
 // The player in use: Qt Multimedia unless a test installed its own.
@@ -21,7 +23,9 @@ void setSoundPlayer(SoundPlayer* player);  // not owned; nullptr restores the re
 class RecordingSoundPlayer : public SoundPlayer {
 public:
     void play(const std::filesystem::path& wavFile) override { played.push_back(wavFile); }
+    void stop() override { ++stops; }
     std::vector<std::filesystem::path> played;
+    int stops = 0;
 };
 
 class ScopedSoundPlayer {
