@@ -60,7 +60,7 @@ TForm21::TForm21(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Chan
 
     connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
     connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
-    resize(460, 280);
+    resize(460, 230);
 }
 
 void TForm21::emptyBoxes()

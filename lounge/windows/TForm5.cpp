@@ -56,7 +56,7 @@ TForm5::TForm5(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Regist
 
     connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
     connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
-    resize(420, 260);
+    resize(420, 200);
 }
 
 void TForm5::DsFancyButton1Click()

@@ -44,7 +44,7 @@ TForm9::TForm9(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Reset 
 
     connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
     connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
-    resize(380, 170);
+    resize(380, 140);
 }
 
 void TForm9::DsFancyButton1Click()

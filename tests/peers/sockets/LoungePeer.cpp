@@ -161,6 +161,12 @@ void LoungePeer::closeAll()
     queue({Command::Close, {}, {}});
 }
 
+std::string LoungePeer::receivedBytes() const
+{
+    std::lock_guard guard(m_lock);
+    return m_bytes;
+}
+
 std::vector<LoungePeer::Message> LoungePeer::received() const
 {
     std::lock_guard guard(m_lock);
@@ -434,6 +440,8 @@ void LoungePeer::readFrom(Client& client)
         return;
     }
     client.buffer.append(buffer, static_cast<std::size_t>(n));
+    m_bytes.append(buffer, static_cast<std::size_t>(n));
+    m_changed.notify_all();
     client.lastRead = std::chrono::steady_clock::now();
     cutMessages(client, false);
 }

@@ -78,6 +78,8 @@ public:
 
     std::vector<Message> received() const;
     std::vector<Message> receivedWithCode(const std::string& code) const;
+    // Every byte received from any client, in arrival order, text outside messages too.
+    std::string receivedBytes() const;
     // Waits until a message with that code was received (at least `count` of them).
     bool waitForCode(const std::string& code, std::size_t count, std::chrono::milliseconds timeout) const;
     int connections() const;  // open now
@@ -130,6 +132,7 @@ private:
     LoungeScript m_script;                          // guarded by m_lock
     std::vector<std::vector<std::string>> m_races;  // guarded by m_lock
     std::vector<Message> m_received;                // guarded by m_lock
+    std::string m_bytes;                            // guarded by m_lock
     std::vector<Command> m_commands;                // guarded by m_lock
     std::map<int, Client> m_clients;                // guarded by m_lock (sockets: peer thread only)
     Observer m_observer;                            // guarded by m_lock
