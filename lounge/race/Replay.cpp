@@ -247,6 +247,19 @@ std::string gearcheck(unsigned value, uint8_t sign)
     return kGearUnknown;
 }
 
+std::vector<std::string> numberedTrackNames()
+{
+    std::vector<std::string> names(std::size(kTracks));
+    std::size_t count = 0;
+    for (const TrackEntry& entry : kTracks)
+        if (entry.number >= 0 && static_cast<std::size_t>(entry.number) < names.size()) {
+            names[static_cast<std::size_t>(entry.number)] = entry.display;
+            count = std::max(count, static_cast<std::size_t>(entry.number) + 1);
+        }
+    names.resize(count);
+    return names;
+}
+
 TrackName gettrack(std::string_view folder)
 {
     for (const TrackEntry& entry : kTracks)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lounge {
 
@@ -114,6 +115,9 @@ struct TrackName {
     std::string display;  // empty for a folder the table does not know
     std::string number;   // "0".."13", "99" for the test track and unknown folders
 };
+
+// The display names of the numbered tracks, in number order (the test track has none).
+std::vector<std::string> numberedTrackNames();
 
 // gettrack: the display name and number of a track folder name (compared case-sensitively).
 TrackName gettrack(std::string_view folder);
