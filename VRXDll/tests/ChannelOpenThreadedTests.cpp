@@ -316,6 +316,24 @@ TEST_F(ThreadedChannelOpen, SilentUdpPathFailsClosesItsSocketAndALaterOneWorks)
     EXPECT_NE(target->udpSocket, nullptr);
 }
 
+TEST_F(ThreadedChannelOpen, RefusedUdpPathFailsAtTheFirstAnswerAndClosesItsSocket)
+{
+    // A granted port where nothing listens: the system answers the first HEARTBEAT with
+    // "port unreachable", which the handshake's receive reports.
+    peers::UdpEchoPeer gone;
+    ASSERT_TRUE(gone.start());
+    const uint16_t closedPort = gone.port();
+    gone.stop();
+    m_peer.setChannelAnswer(Answer::Grant, 0, closedPort);
+    Timing().udpHandshakeRound = 5000;
+    const int descriptors = openDescriptors();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(open(44, 5), VRX_CONNECT_SOCKET_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);  // no round ran out
+    EXPECT_EQ(server(m_id)->udpSocket, nullptr);
+    EXPECT_TRUE(eventually([&] { return openDescriptors() == descriptors; }));
+}
+
 TEST_F(ThreadedChannelOpen, SilentUdpPreferredFallsBackToTcpWithDrop)
 {
     m_peer.udp(0).setMode(UdpEchoPeer::Mode::Silent);
