@@ -75,6 +75,9 @@ bool udpHandshake(Runtime& runtime, const cServerData& server, cCommChannel& cha
     }
     channel.remoteUdpAddress = address;
     for (int round = 0; round < 10; ++round) {
+        // A server being logged off meanwhile ends the handshake at the next round.
+        if (server.loggingOff.load())
+            return false;
         cMessage beat;
         auto item = std::make_unique<SendItem>();
         item->message = MsgPack::BuildHeaderOnly(beat, VRX_HEARTBEAT);

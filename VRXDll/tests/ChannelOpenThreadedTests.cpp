@@ -334,6 +334,21 @@ TEST_F(ThreadedChannelOpen, RefusedUdpPathFailsAtTheFirstAnswerAndClosesItsSocke
     EXPECT_TRUE(eventually([&] { return openDescriptors() == descriptors; }));
 }
 
+TEST_F(ThreadedChannelOpen, ServerLostDuringTheHandshakeEndsItAtTheNextRound)
+{
+    m_peer.udp(0).setMode(UdpEchoPeer::Mode::Silent);
+    Timing().udpHandshakeRound = 300;  // ten rounds: 3 s
+    std::thread loggingOff([this] {
+        if (m_peer.udp(0).waitForDatagrams(1, kBound))
+            VRXLogOffServer(m_id);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(open(55, 5), VRX_ERR);  // lost: no fallback to TCP either
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    loggingOff.join();
+    EXPECT_EQ(opensReceived().size(), 1u);
+}
+
 TEST_F(ThreadedChannelOpen, SilentUdpPreferredFallsBackToTcpWithDrop)
 {
     m_peer.udp(0).setMode(UdpEchoPeer::Mode::Silent);
