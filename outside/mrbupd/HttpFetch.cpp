@@ -18,9 +18,14 @@ struct Transfer {
     bool refused = false;
     bool aborted = false;
     long status = 0;
+    bool stalled = false;
     uint32_t rate = 0;
+    uint32_t stallSeconds = 30;
     uint64_t received = 0;
     std::chrono::steady_clock::time_point start;
+    // When a byte last came in (or the transfer began).
+    curl_off_t lastCount = 0;
+    std::chrono::steady_clock::time_point lastByte;
 };
 
 // Keeps the transfer at or below its rate: bytes ahead of the schedule wait in short
@@ -56,9 +61,18 @@ size_t onBody(char* bytes, size_t size, size_t count, void* context)
     return keepRate(*transfer) ? size * count : 0;
 }
 
-int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int onProgress(void* context, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<Transfer*>(context);
+    // A stall is time without a byte (curl's own limit averages over several seconds).
+    const auto now = std::chrono::steady_clock::now();
+    if (received != transfer->lastCount) {
+        transfer->lastCount = received;
+        transfer->lastByte = now;
+    } else if (now - transfer->lastByte >= std::chrono::seconds(transfer->stallSeconds)) {
+        transfer->stalled = true;
+        return 1;
+    }
     if (*transfer->progress && !(*transfer->progress)()) {
         transfer->aborted = true;
         return 1;
@@ -98,10 +112,10 @@ FetchResult HttpGet(const std::string& url, const FetchSettings& settings, const
     // An empty proxy text switches off the proxies the environment may name.
     curl_easy_setopt(curl, CURLOPT_PROXY, settings.proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallSeconds));
     transfer.rate = settings.maxBytesPerSecond;
+    transfer.stallSeconds = settings.stallSeconds;
     transfer.start = std::chrono::steady_clock::now();
+    transfer.lastByte = transfer.start;
     if (transfer.rate) {
         // Small reads under a cap, so that the bytes arrive evenly rather than in bursts.
         const long piece = static_cast<long>(std::clamp<uint32_t>(transfer.rate / 20, 1024, 16384));
@@ -119,6 +133,10 @@ FetchResult HttpGet(const std::string& url, const FetchSettings& settings, const
 
     if (transfer.aborted)
         result.outcome = FetchOutcome::Aborted;
+    else if (transfer.stalled) {
+        result.outcome = FetchOutcome::Transfer;
+        result.detail = "no byte for " + std::to_string(settings.stallSeconds) + " s";
+    }
     else if (transfer.refused)
         result.outcome = FetchOutcome::SinkRefused;
     else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_PROXY)
