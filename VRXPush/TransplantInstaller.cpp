@@ -246,7 +246,16 @@ bool TransplantInstaller::Local_Transplant_Tree(PatchChannel& channel)
             }
 
             const ConfinedFolder::Name parent(components->begin(), components->end() - 1);
-            uint32_t error = parent.empty() ? 0 : target->MakeFolders(parent);
+            uint32_t error = 0;
+            if (!parent.empty()) {
+                const std::string folder = destination.substr(0, destination.find_last_of("\\/"));
+                bool created = false;
+                error = target->MakeFolders(parent, &created);
+                if (error != 0)
+                    VRXLOG(<< "Failed Dir create(" << error << "): " << folder);
+                else if (created)
+                    VRXLOG(<< "Dir created in loop: " << folder);
+            }
             if (error == 0)
                 error = target->MoveFrom(*stage, *components, *components);
             if (error == 0) {

@@ -232,8 +232,10 @@ int ConfinedFolder::OpenParent(const Name& name, std::string& leaf, uint32_t& er
     return folder;
 }
 
-uint32_t ConfinedFolder::MakeFolders(const Name& name) const
+uint32_t ConfinedFolder::MakeFolders(const Name& name, bool* created) const
 {
+    if (created)
+        *created = false;
     int folder = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     for (const std::string& component : name) {
         if (folder < 0)
@@ -246,6 +248,8 @@ uint32_t ConfinedFolder::MakeFolders(const Name& name) const
                 ::close(folder);
                 return error;
             }
+            if (created)
+                *created = true;
             next = openBeneath(folder, actual, O_RDONLY | O_DIRECTORY, 0);
         }
         const int saved = errno;

@@ -55,8 +55,9 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     using Name = std::vector<std::string>;
 
-    // Creates the folder `name` with every missing parent below this folder.
-    uint32_t MakeFolders(const Name& name) const;
+    // Creates the folder `name` with every missing parent below this folder; *created
+    // (when given) tells whether any folder was made.
+    uint32_t MakeFolders(const Name& name, bool* created = nullptr) const;
     // Opens a file (open(2) flags; O_NOFOLLOW and O_CLOEXEC are added). The file
     // descriptor, or -1 with `error` set. With O_CREAT the parents must exist.
     int OpenFile(const Name& name, int flags, mode_t mode, uint32_t& error) const;

@@ -128,6 +128,7 @@ TEST_F(Transplant, MovesFilesLeavesALockedOneForPelloranAndAppliesTheScript)
     }
     EXPECT_EQ(readText(Target() / "three.txt"), "three");
     EXPECT_TRUE(fs::is_directory(Target() / "Data" / "Two"));
+    EXPECT_NE(LogText().find("Dir created in loop: " + Dir("Game") + "\\Deep/er"), std::string::npos);
     EXPECT_FALSE(fs::exists(Target() / "Data" / "Two" / "two.dat"));
     EXPECT_EQ(readText(StagePath() / "Data" / "Two" / "two.dat"), "two");
     EXPECT_EQ(readText(StagePath() / "properties.txt"), "updater data");
