@@ -545,7 +545,9 @@ int64_t floorDiv(int64_t n, int64_t d) {  // d > 0
     return q;
 }
 
-void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
+// `flatFrom` is the vertex whose colours a flat-shaded triangle takes, null for Gouraud.
+void triangle(PixelPipe& pipe, const Vertex* v[3], const Vertex* flatFrom) {
+    const bool flat = flatFrom != nullptr;
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
         X[i] = std::llround(static_cast<double>(v[i]->x) * 16.0);
@@ -573,7 +575,7 @@ void triangle(PixelPipe& pipe, const Vertex* v[3], bool flat) {
 
     // Attributes over w, interpolated linearly with the edge weights.
     const double fullArea = static_cast<double>(area);
-    const Vertex& first = *v[0];
+    const Vertex& first = flat ? *flatFrom : *v[0];
     const bool plain = pipe.plainPipe() && flat;
     uint32_t flatArgb = 0;
     if (plain)
@@ -712,7 +714,7 @@ Vertex lerp(const Vertex& a, const Vertex& b, float t) {
 }
 
 // A line steps along its major axis from the start pixel and stops before the end one.
-void line(PixelPipe& pipe, const Vertex& a, const Vertex& b, bool flat) {
+void line(PixelPipe& pipe, const Vertex& a, const Vertex& b, const Vertex* flatFrom) {
     const float dx = b.x - a.x, dy = b.y - a.y;
     const bool xMajor = std::fabs(dx) >= std::fabs(dy);
     const float start = xMajor ? a.x : a.y, end = xMajor ? b.x : b.y;
@@ -722,8 +724,11 @@ void line(PixelPipe& pipe, const Vertex& a, const Vertex& b, bool flat) {
     for (int s = s0; s != s1; s += step) {
         const float t = std::clamp((static_cast<float>(s) - start) / (end - start), 0.0f, 1.0f);
         Vertex p = lerp(a, b, t);
-        if (flat)
-            for (int i = 0; i < 4; ++i) p.colour[i] = a.colour[i];
+        if (flatFrom)
+            for (int i = 0; i < 4; ++i) {
+                p.colour[i] = flatFrom->colour[i];
+                p.specular[i] = flatFrom->specular[i];
+            }
         const float minor = xMajor ? a.y + dy * t : a.x + dx * t;
         const int m = static_cast<int>(std::floor(minor + 0.5f));
         const int x = xMajor ? s : m, y = xMajor ? m : s;
@@ -766,16 +771,19 @@ void drawPrimitives(const Target& target, const States& states, const DrawCall& 
                                                    : static_cast<const uint16_t*>(call.indices)[i];
         return decode(call.vertices + static_cast<std::size_t>(index) * call.stride, call.fvf);
     };
-    auto drawTriangle = [&](uint32_t i0, uint32_t i1, uint32_t i2) {
+    // Flat shading takes the colours of a triangle's first vertex in the order the
+    // primitive lists them (`flatCorner` of i0, i1, i2).
+    auto drawTriangle = [&](uint32_t i0, uint32_t i1, uint32_t i2, int flatCorner) {
         const Vertex a = vertexAt(i0), b = vertexAt(i1), c = vertexAt(i2);
+        const Vertex* flatFrom = !flat ? nullptr : flatCorner == 0 ? &a : flatCorner == 1 ? &b : &c;
         const double cross = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
                              (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
         // With y down, a positive cross product is a clockwise triangle on screen.
         if ((cull == CullCcw && cross < 0) || (cull == CullCw && cross > 0)) return;
         if (fill == FillWireframe) {
-            line(pipe, a, b, flat);
-            line(pipe, b, c, flat);
-            line(pipe, c, a, flat);
+            line(pipe, a, b, flatFrom);
+            line(pipe, b, c, flatFrom);
+            line(pipe, c, a, flatFrom);
             return;
         }
         if (fill == FillPoint) {
@@ -785,7 +793,7 @@ void drawPrimitives(const Target& target, const States& states, const DrawCall& 
             return;
         }
         const Vertex* v[3] = {&a, &b, &c};
-        triangle(pipe, v, flat);
+        triangle(pipe, v, flatFrom);
     };
 
     const uint32_t n = call.primitiveCount;
@@ -794,22 +802,28 @@ void drawPrimitives(const Target& target, const States& states, const DrawCall& 
         for (uint32_t i = 0; i < n; ++i) point(pipe, vertexAt(i));
         break;
     case PtLineList:
-        for (uint32_t i = 0; i < n; ++i) line(pipe, vertexAt(2 * i), vertexAt(2 * i + 1), flat);
+        for (uint32_t i = 0; i < n; ++i) {
+            const Vertex a = vertexAt(2 * i);
+            line(pipe, a, vertexAt(2 * i + 1), flat ? &a : nullptr);
+        }
         break;
     case PtLineStrip:
-        for (uint32_t i = 0; i < n; ++i) line(pipe, vertexAt(i), vertexAt(i + 1), flat);
+        for (uint32_t i = 0; i < n; ++i) {
+            const Vertex a = vertexAt(i);
+            line(pipe, a, vertexAt(i + 1), flat ? &a : nullptr);
+        }
         break;
     case PtTriangleList:
-        for (uint32_t i = 0; i < n; ++i) drawTriangle(3 * i, 3 * i + 1, 3 * i + 2);
+        for (uint32_t i = 0; i < n; ++i) drawTriangle(3 * i, 3 * i + 1, 3 * i + 2, 0);
         break;
     case PtTriangleStrip:
         for (uint32_t i = 0; i < n; ++i) {
-            if (i % 2 == 0) drawTriangle(i, i + 1, i + 2);
-            else drawTriangle(i + 1, i, i + 2);  // keeps the winding of the strip
+            if (i % 2 == 0) drawTriangle(i, i + 1, i + 2, 0);
+            else drawTriangle(i + 1, i, i + 2, 1);  // keeps the winding of the strip; vertex i comes first
         }
         break;
     case PtTriangleFan:
-        for (uint32_t i = 0; i < n; ++i) drawTriangle(0, i + 1, i + 2);
+        for (uint32_t i = 0; i < n; ++i) drawTriangle(0, i + 1, i + 2, 0);
         break;
     }
 }

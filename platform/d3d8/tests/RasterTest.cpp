@@ -307,6 +307,27 @@ TEST_F(RasterTest, BlendDepthAndStencilTables) {
     EXPECT_EQ(pixel(3, 1), 0u);
 }
 
+TEST_F(RasterTest, FlatStripTrianglesTakeTheirFirstVertexColour) {
+    // Two strip triangles (0, 1, 2) and (1, 2, 3): the second is drawn turned round to keep
+    // its winding, and still takes vertex 1's colour.
+    device->SetRenderState(RsShadeMode, ShadeFlat);
+    draw(PtTriangleStrip,
+         {Vert{0, 0, 0, 1, 0xFFFF0000u, 0, 0, 0}, Vert{0, 16, 0, 1, 0xFF00FF00u, 0, 0, 0},
+          Vert{16, 0, 0, 1, 0xFF0000FFu, 0, 0, 0}, Vert{16, 16, 0, 1, 0xFFFFFFFFu, 0, 0, 0}},
+         2);
+    EXPECT_EQ(pixel(3, 3), 0xFF0000u);
+    EXPECT_EQ(pixel(12, 12), 0x00FF00u);
+    // Wireframe edges of a flat triangle all take its first vertex's colour.
+    clear(0);
+    device->SetRenderState(RsFillMode, FillWireframe);
+    draw(PtTriangleList,
+         {Vert{2, 2, 0, 1, 0xFFFF0000u, 0, 0, 0}, Vert{20, 2, 0, 1, 0xFF00FF00u, 0, 0, 0},
+          Vert{2, 20, 0, 1, 0xFF0000FFu, 0, 0, 0}},
+         1);
+    EXPECT_EQ(pixel(10, 2), 0xFF0000u);
+    EXPECT_EQ(pixel(2, 10), 0xFF0000u);
+}
+
 TEST_F(RasterTest, LinesLeaveOutTheirLastPixelAndViewportScissors) {
     device->SetRenderState(RsShadeMode, ShadeFlat);
     draw(PtLineList, {Vert{2, 5, 0, 1, 0xFFFFFFFFu, 0, 0, 0}, Vert{10, 5, 0, 1, 0xFFFFFFFFu, 0, 0, 0}}, 1);
