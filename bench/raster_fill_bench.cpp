@@ -6,7 +6,9 @@
 // memset, with its frame warm in the cache.
 //
 //   raster_fill_bench
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -16,7 +18,6 @@
 namespace {
 
 using namespace d3d8;
-using Clock = std::chrono::steady_clock;
 
 struct Vert {
     float x, y, z, rhw;
@@ -26,7 +27,13 @@ struct Vert {
 
 constexpr int kWidth = 1024, kHeight = 768;
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+// The thread's processor time: on a shared machine wall time also counts other
+// programs' turns, which would swamp frames of tens of milliseconds.
+double now() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 }  // namespace
 
@@ -67,10 +74,10 @@ int main() {
     std::vector<uint8_t> frame(static_cast<std::size_t>(kWidth) * kHeight * 4);
     double memsetTime = 1e30;
     for (int i = 0; i < 20; ++i) {
-        const auto start = Clock::now();
+        const double start = now();
         std::memset(frame.data(), i, frame.size());
         __asm__ volatile("" : : "r"(frame.data()) : "memory");
-        memsetTime = std::min(memsetTime, seconds(start));
+        memsetTime = std::min(memsetTime, now() - start);
     }
 
     struct Case {
@@ -105,11 +112,11 @@ int main() {
         double best = 1e30;
         for (int round = 0; round < c.rounds; ++round) {
             if (c.depth) device->Clear(0, nullptr, ClearZBuffer, 0, 1.0f, 0);
-            const auto start = Clock::now();
+            const double start = now();
             device->BeginScene();
             device->DrawPrimitiveUP(PtTriangleList, 2, v.data(), sizeof(Vert));
             device->EndScene();
-            best = std::min(best, seconds(start));
+            best = std::min(best, now() - start);
         }
         std::printf("%-18s ratio to memset %.4f\n", c.name, memsetTime / best);
     }

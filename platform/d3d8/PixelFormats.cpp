@@ -47,7 +47,7 @@ uint32_t packDepth(Format format, float z) {
     const double clamped = std::clamp(static_cast<double>(z), 0.0, 1.0);
     const int bits = depthBits(format);
     const double scale = bits >= 32 ? 4294967295.0 : static_cast<double>((1ull << bits) - 1);
-    return static_cast<uint32_t>(std::lround(clamped * scale));
+    return static_cast<uint32_t>(static_cast<int64_t>(clamped * scale + 0.5));  // rounded, as the span loops do
 }
 
 float unpackDepth(Format format, uint32_t depth) {

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/d3d8/PixelFormats.h"
 #include "platform/d3d8/raster/Texel.h"
 
@@ -53,24 +57,42 @@ inline void channels(uint32_t texel, float out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<float>((texel >> (8 * i)) & 0xFF);
 }
 
-// Four channels (b, g, r, a) at once; the operations are the scalar path's, lane by lane,
-// so results match it bit for bit.
+// Four channels (b, g, r, a) at once.
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = int32_t __attribute__((vector_size(16)));
-using Word4 = uint32_t __attribute__((vector_size(16)));
 
+#if defined(__SSE2__)
 inline Float4 lanes(uint32_t texel) {
-    const Word4 bytes = (Word4{texel, texel, texel, texel} >> Word4{0, 8, 16, 24}) & 0xFFu;
-    return __builtin_convertvector(bytes, Float4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(texel));
+    return Float4(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+}
+
+// Lanes to bytes, saturating to 0..255.
+inline uint32_t pack(Int4 c) {
+    const __m128i words = _mm_packs_epi32(__m128i(c), __m128i(c));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+#else
+inline Float4 lanes(uint32_t texel) {
+    return Float4{static_cast<float>(texel & 0xFF), static_cast<float>((texel >> 8) & 0xFF),
+                  static_cast<float>((texel >> 16) & 0xFF), static_cast<float>(texel >> 24)};
 }
 
 inline uint32_t pack(Int4 c) {
-    return static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 | static_cast<uint32_t>(c[2]) << 16 |
-           static_cast<uint32_t>(c[3]) << 24;
+    uint32_t out = 0;
+    for (int i = 0; i < 4; ++i) out |= static_cast<uint32_t>(std::clamp(c[i], 0, 255)) << (8 * i);
+    return out;
 }
+#endif
+
+// Products of two 0..255 values scaled back to 0..255 (a multiply where the per-pixel
+// path divides: the two may differ in the last bit of a float, far below a colour step).
+constexpr float kByte = 1.0f / 255.0f;
 
 // Rounded and clamped to 0..255, as the per-pixel path stores colours.
 inline uint32_t rounded(Float4 c) {
+    // Truncation of c + 0.5 after the clamp to 0..255.5 gives what the per-pixel path stores.
     Float4 v = c + 0.5f;
     v = v < 0.0f ? Float4{} : v;
     v = v > 255.0f ? Float4{255, 255, 255, 255} : v;
@@ -93,11 +115,8 @@ void gouraudSpan(uint8_t* row, Format format, int bytes, int count, const SpanVa
             dc[i] = static_cast<int32_t>(std::llround(std::clamp(step[2 + i] * inverse, -256.0, 256.0) * 65536.0));
         }
         for (int x = 0; x < count; ++x, row += bytes) {
-            Int4 v = c >> 16;
-            v = v < 0 ? Int4{} : v;
-            v = v > 255 ? Int4{255, 255, 255, 255} : v;
+            const uint32_t argb = pack(c >> 16);
             c += dc;
-            const uint32_t argb = pack(v);
             store(row, bytes, format == FmtX8R8G8B8 ? argb & 0xFFFFFFu : packColour(format, argb));
         }
         return;
@@ -136,6 +155,10 @@ void texturedSpan(const TexturedSpanPlan& plan, uint8_t* colourRow, uint8_t* dep
     uint8_t* at = colourRow + x0 * plan.colourBytes;
     uint8_t* depthAt = depthBuffer ? depthRow + x0 * plan.depthBytes : nullptr;
 
+    // With w constant along the span one divide serves every pixel.
+    const bool affine = dq == 0;
+    const double spanInverse = q != 0 ? 1.0 / q : 0.0;
+
     auto texel = [&](int x, int y) {
         uint32_t t;
         std::memcpy(&t, plan.texels + static_cast<std::size_t>(y) * plan.pitch + x * 4, 4);
@@ -155,12 +178,13 @@ void texturedSpan(const TexturedSpanPlan& plan, uint8_t* colourRow, uint8_t* dep
         uint32_t depthWord = 0, newDepth = 0;
         if (depthBuffer) {
             const float zz = plan.zMin + std::clamp(static_cast<float>(zHere), 0.0f, 1.0f) * (plan.zMax - plan.zMin);
-            newDepth = static_cast<uint32_t>(std::llround(std::clamp(static_cast<double>(zz), 0.0, 1.0) * depthScale));
+            newDepth = static_cast<uint32_t>(
+                static_cast<int64_t>(std::clamp(static_cast<double>(zz), 0.0, 1.0) * depthScale + 0.5));
             depthWord = load(depthAt, plan.depthBytes);
             if (plan.depthTest && !passes(plan.depthFunc, newDepth, depthWord >> depthShift)) continue;
         }
 
-        const double inverse = qHere != 0 ? 1.0 / qHere : 0.0;
+        const double inverse = affine ? spanInverse : qHere != 0 ? 1.0 / qHere : 0.0;
         const float fu = static_cast<float>(uHere * inverse) * w, fv = static_cast<float>(vHere * inverse) * h;
         Float4 tex;
         if (!plan.linear) {
@@ -181,10 +205,10 @@ void texturedSpan(const TexturedSpanPlan& plan, uint8_t* colourRow, uint8_t* dep
         if (plan.flat) diffuse = Float4{plan.flatColour[0], plan.flatColour[1], plan.flatColour[2], plan.flatColour[3]};
         else
             for (int c = 0; c < 4; ++c) diffuse[c] = static_cast<float>(colourHere[c] * inverse);
-        Float4 out = plan.colourOp == ColourOp::Modulate ? tex * diffuse / 255.0f : tex;
+        Float4 out = plan.colourOp == ColourOp::Modulate ? tex * diffuse * kByte : tex;
         out[3] = plan.alphaOp == AlphaOp::Texture    ? tex[3]
                  : plan.alphaOp == AlphaOp::Diffuse ? diffuse[3]
-                                                    : tex[3] * diffuse[3] / 255.0f;
+                                                    : tex[3] * diffuse[3] * kByte;
 
         if (depthBuffer && plan.depthWrite)
             store(depthAt, plan.depthBytes, newDepth << depthShift | (depthWord & lowMask));
@@ -195,9 +219,9 @@ void texturedSpan(const TexturedSpanPlan& plan, uint8_t* colourRow, uint8_t* dep
                                        : unpackColour(plan.colourFormat, load(at, plan.colourBytes)));
             if (plan.blend == BlendKind::SourceAlpha) {
                 const float a = out[3], inverseAlpha = 255 - out[3];
-                out = out * a / 255.0f + d * inverseAlpha / 255.0f;
+                out = (out * a + d * inverseAlpha) * kByte;
             } else {
-                out = out * 255.0f / 255.0f + d * 255.0f / 255.0f;
+                out = out + d;
             }
         }
         const uint32_t argb = rounded(out);
