@@ -227,8 +227,10 @@ bool mrbUpdateState::FetchEntry(ConfinedFolder& stage, const IndexEntry& entry, 
     }
 
     std::string url = baseUrl + "/files";
-    for (const std::string& component : entry.components)
-        url += "/" + mrb::EscapeComponent(component);
+    for (const std::string& component : entry.components) {
+        url += '/';
+        url += mrb::EscapeComponent(component);
+    }
     crypto_hash_sha256_state hash;
     crypto_hash_sha256_init(&hash);
     uint64_t received = 0;
