@@ -134,11 +134,13 @@ void gouraudSpan(uint8_t* row, Format format, int bytes, int count, const SpanVa
     }
 }
 
-void texturedSpan(const TexturedSpanPlan& plan, uint8_t* colourRow, uint8_t* depthRow, int x0, int count,
+void texturedSpan(const TexturedSpanPlan& givenPlan, uint8_t* colourRow, uint8_t* depthRow, int x0, int count,
                   const SpanValues& span) {
     using ColourOp = TexturedSpanPlan::ColourOp;
     using AlphaOp = TexturedSpanPlan::AlphaOp;
     using BlendKind = TexturedSpanPlan::BlendKind;
+    // A copy the stores below cannot alias, so its fields stay in registers.
+    const TexturedSpanPlan plan = givenPlan;
     double z = span.value[0], q = span.value[1];
     const int uIndex = 10 + 2 * plan.coordinateSet;
     double u = span.value[uIndex], v = span.value[uIndex + 1];
