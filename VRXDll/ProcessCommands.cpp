@@ -4,6 +4,7 @@
 #include <iomanip>
 
 #include "CommandCodec.h"
+#include "GameServerChoice.h"
 #include "Common/VRXLib/Src/LogStream.h"
 #include "Runtime.h"
 #include "VRXDllExports.h"
@@ -218,9 +219,17 @@ void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerD
         VRXLOG(<< "  End Riff List");
         break;
     }
-    case VRX_GAME_SERVERS_LIST:
-        VRXLOG(<< "-recvCMD: VRX_GAME_SERVERS_LIST for server " << id << " and we are waiting for server " << -1);
+    case VRX_GAME_SERVERS_LIST: {
+        VRXLOG(<< "-recvCMD: VRX_GAME_SERVERS_LIST for server " << id << " and we are waiting for server "
+               << GameServerChoice::AwaitedServer());
+        uint32_t awaitedComm = 0;
+        if (GameServerChoice::TakeAwaited(id, &awaitedComm)) {
+            // The list was asked for by VRXStartGameServer: the library answers it itself.
+            GameServerInterceptCB(id, awaitedComm, record, length);
+            callback = false;
+        }
         break;
+    }
     default:
         VRXLOG(<< "-recvCMD: UnIdentified: 0x" << std::hex << opcode << std::dec << " for server:" << id);
         break;

@@ -18,6 +18,10 @@ public:
     uint32_t createdTick = 0;
     std::atomic<bool> stop{false};  // asks the channel's Listener to end
     bool ownsSocket = false;
+    // The rate set through the channel flags: two counters and the start of the period
+    // (tick count), reset when a rate is set. Under the server's lock.
+    uint16_t rateCounters[2] = {};
+    uint32_t ratePeriodTick = 0;
 
     uint32_t CommId() const { return record.commId; }
 

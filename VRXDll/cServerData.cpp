@@ -51,6 +51,19 @@ int cServerData::UserCount()
     return static_cast<int>(m_users.size());
 }
 
+bool cServerData::FindUser(uint32_t userId, UserRecord* out)
+{
+    std::lock_guard guard(m_userLock);
+    for (const UserRecord& user : m_users) {
+        if (user.userId == userId) {
+            if (out)
+                *out = user;
+            return true;
+        }
+    }
+    return false;
+}
+
 void cServerData::AddChannel(std::shared_ptr<cCommChannel> channel)
 {
     if (!channel)

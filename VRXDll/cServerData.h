@@ -42,6 +42,7 @@ public:
     SharedSocket udpSocket;  // under the server's lock
     uint32_t port = 0;
     uint32_t udpPort = 0;  // under the server's lock
+    // The callbacks and contexts change only under the server's lock once registered.
     GameMessageCallback gameMessageCallback = nullptr;
     void* gameContext = nullptr;
     CommandCallback commandCallback = nullptr;
@@ -62,6 +63,8 @@ public:
     // Copies up to `count` records in list order; returns how many.
     int CopyUsers(int count, UserRecord* out);
     int UserCount();
+    // Copies the record of a reported user; false when there is none.
+    bool FindUser(uint32_t userId, UserRecord* out);
 
     // Comm channels (rank List).
     void AddChannel(std::shared_ptr<cCommChannel> channel);
