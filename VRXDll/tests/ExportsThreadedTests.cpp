@@ -436,11 +436,12 @@ TEST_F(ThreadedExports, DropKeepsOnlyTheNewestOfAHeldBacklog)
     addChannel(4);
     addChannel(6);
     ASSERT_EQ(VRXSetCommChannelFlags(m_id, 4, 0x4000), 0);
+    ASSERT_TRUE(m_peer.waitForMessages(0, 0x10D, 1, kBound));
     Runtime::Current()->HoldSender(true);
     for (const char* payload : {"1", "2", "3"})
         ASSERT_EQ(VRXSendMessage(m_id, 4, 0x80, nullptr, 0, payload, 1), 0);
     ASSERT_EQ(VRXSendMessage(m_id, 6, 0x80, nullptr, 0, "kept", 4), 0);  // no drop there
-    EXPECT_EQ(Runtime::Current()->QueuedSendCount(), 3);  // SET_COMM_FLAGS, "3", "kept"
+    EXPECT_EQ(Runtime::Current()->QueuedSendCount(), 2);  // "3" and "kept"
     Runtime::Current()->HoldSender(false);
     ASSERT_TRUE(m_peer.waitForMessages(0, 0x89, 2, kBound));
     std::vector<std::string> payloads;
