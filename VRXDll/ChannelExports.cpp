@@ -62,6 +62,12 @@ int32_t SetCommChannelRate(int32_t serverId, uint32_t commId, uint32_t rate, uin
 
 }  // namespace
 
+extern "C" int32_t VRXAddCommChannel(int32_t serverId, uint32_t protocol, uint32_t commId, ChannelRequest* request,
+                                     uint32_t flags)
+{
+    return VRXAddCommChannelAtSlot(serverId, protocol, commId, request, flags, -1, 1);
+}
+
 extern "C" int32_t VRXQueryCommChannel(int32_t serverId, uint32_t commId, uint32_t* protocol, char* name,
                                        char* host, uint32_t* port, UserRecord* user)
 {

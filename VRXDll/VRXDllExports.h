@@ -50,6 +50,9 @@ VRXDLL_EXPORT int32_t VRXAddCommChannelAtSlot(int32_t serverId, uint32_t protoco
 VRXDLL_EXPORT int32_t VRXCloseCommChannel(int32_t serverId, uint32_t commId);
 
 // ---- Channels (ChannelExports.cpp) ----
+// VRXAddCommChannelAtSlot at any slot (-1) with join word 1.
+VRXDLL_EXPORT int32_t VRXAddCommChannel(int32_t serverId, uint32_t protocol, uint32_t commId,
+                                        ChannelRequest* request, uint32_t flags);
 // The channel's protocol, name (32 bytes), the server's host text (64 bytes), the
 // channel's port and the server's own user record. Null outs: -62, -63, -64, -8, -8 in
 // argument order; -6 unknown server, -7 unknown channel.
