@@ -418,6 +418,33 @@ TEST_F(ThreadedExports, UserAndServerRecordsGoInAndOut)
     EXPECT_FALSE(reader.failed());
 }
 
+// A channel the server granted only conditionally, opened at any slot: 0x20 is refused,
+// kept out of the flags word and still sent as asked.
+TEST_F(ThreadedExports, ConditionallyGrantedChannelRefusesFlag20)
+{
+    m_peer.setChannelAnswer(LobbyPeer::ChannelAnswer::ConditionalGrant);
+    ChannelRequest request{};
+    std::strcpy(request.channelName, "Chicane");
+    ASSERT_EQ(VRXAddCommChannel(m_id, 33, 5, &request, 0), 5);
+    const auto open = m_peer.received(0);
+    ASSERT_EQ(m_peer.countOf(0, 0x106), 1u);
+    for (const auto& m : open) {
+        if (m.opcode != 0x106)
+            continue;
+        wire::Reader reader(m.body);
+        EXPECT_EQ(reader.u32(), 5u);
+        EXPECT_EQ(reader.text(), "Chicane");
+        EXPECT_EQ(reader.u32(), 0xFFFFFFFFu);  // any slot
+        EXPECT_EQ(reader.u32(), 1u);           // join word
+    }
+    const auto sent = sentBy([&] { EXPECT_EQ(VRXSetCommChannelFlags(m_id, 5, 0x20 | 0x4), -23); }, {{0x10D, ""}});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(hex(sent[0].body), hex(wire::Writer().u32(5).u32(0x24).body()));
+    uint32_t flags = 0;
+    ASSERT_EQ(VRXGetCommChannelFlags(m_id, 5, &flags), 0);
+    EXPECT_EQ(flags, 0x4u);
+}
+
 // A file that opens but cannot be read was not sent whole: -1, and no FILE_COMPLETED
 // claims otherwise.
 TEST_F(ThreadedExports, UnreadableFileIsNotReportedComplete)

@@ -1,6 +1,6 @@
 // The game-server host choice end to end: a lobby server sends its list of hosts, the
-// library measures each through the connection analyzer against UDP echoes on
-// 127.0.0.1 to 127.0.0.3 and asks for the game server on the fastest.
+// library measures each through the connection analyzer against the server's UDP echoes
+// on 127.0.0.1 to 127.0.0.3 and asks for the game server on the fastest.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,16 +74,8 @@ protected:
     {
         auto& registry = platform::Registry::instance();
         ASSERT_TRUE(registry.setString(kDLLRegistryKey, "AnalyzeAPI", ANALYZEAPI_LIBRARY_PATH));
-        bool started = false;
-        // The port the system gives 127.0.0.1 is almost always free on the other two.
-        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-            for (auto& echo : m_echoes)
-                echo.stop();
-            started = m_echoes[0].start("127.0.0.1", 0) && m_echoes[1].start("127.0.0.2", m_echoes[0].port()) &&
-                      m_echoes[2].start("127.0.0.3", m_echoes[0].port());
-        }
-        ASSERT_TRUE(started);
-        ASSERT_TRUE(registry.setDword(kAnalyzerKey, "ProbePort", m_echoes[0].port()));
+        ASSERT_TRUE(m_peer.startUdp(3));
+        ASSERT_TRUE(registry.setDword(kAnalyzerKey, "ProbePort", m_peer.udpPort()));
 
         ResetTiming();
         Timing().threadStop = 5000;
@@ -106,8 +98,6 @@ protected:
     {
         VRXDllProcessDetach();
         m_peer.stop();
-        for (auto& echo : m_echoes)
-            echo.stop();
         ResetTiming();
     }
 
@@ -127,7 +117,6 @@ protected:
         return "(none)";
     }
 
-    UdpEchoPeer m_echoes[3];
     LobbyPeer m_peer;
     Commands m_commands;
     int32_t m_id = -1;
@@ -135,16 +124,16 @@ protected:
 
 TEST_F(ThreadedHostChoice, TheGameServerStartsOnTheFastestHost)
 {
-    m_echoes[0].setMode(UdpEchoPeer::Mode::EchoAfterDelay, 60ms);
-    m_echoes[1].setMode(UdpEchoPeer::Mode::EchoAfterDelay, 20ms);
-    m_echoes[2].setMode(UdpEchoPeer::Mode::EchoAfterDelay, 35ms);
+    m_peer.udp(0).setMode(UdpEchoPeer::Mode::EchoAfterDelay, 60ms);
+    m_peer.udp(1).setMode(UdpEchoPeer::Mode::EchoAfterDelay, 20ms);
+    m_peer.udp(2).setMode(UdpEchoPeer::Mode::EchoAfterDelay, 35ms);
     ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
     ASSERT_TRUE(m_peer.waitForMessages(0, 0x309, 1, kBound));
     // A name is never looked up nor probed.
     ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"pit.example", "127.0.0.1", "127.0.0.2", "127.0.0.3"})));
     EXPECT_EQ(startedOn(), "127.0.0.2");
-    for (const auto& echo : m_echoes)
-        EXPECT_EQ(echo.datagrams().size(), 10u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(m_peer.udp(i).datagrams().size(), 10u);
     // The library answered the list itself; the game never saw it.
     std::lock_guard guard(m_commands.lock);
     EXPECT_TRUE(m_commands.events.empty());
@@ -161,8 +150,8 @@ TEST_F(ThreadedHostChoice, AListNobodyAwaitsReachesTheCallbackUnchanged)
         EXPECT_STREQ(record.c_str() + 8 + 130, "127.0.0.2");
     }
     EXPECT_EQ(m_peer.countOf(0, 0x10A), 0u);
-    for (const auto& echo : m_echoes)
-        EXPECT_TRUE(echo.datagrams().empty());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(m_peer.udp(i).datagrams().empty());
 }
 
 TEST_F(ThreadedHostChoice, AnEmptyListStartsOnAnEmptyHost)
@@ -181,8 +170,8 @@ TEST_F(ThreadedHostChoice, WithoutAnAnalyzerTheFirstHostIsChosen)
     ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
     ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"127.0.0.3", "127.0.0.2"})));
     EXPECT_EQ(startedOn(), "127.0.0.3");
-    for (const auto& echo : m_echoes)
-        EXPECT_TRUE(echo.datagrams().empty());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(m_peer.udp(i).datagrams().empty());
 }
 
 // The awaited pair belongs to the last request; a request that never went out awaits
