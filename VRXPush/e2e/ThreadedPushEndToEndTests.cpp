@@ -2,6 +2,7 @@
 // by their default names, a patch server on loopback offering versions of a package,
 // and the install checked on disk and in the registry store.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "VRXClient2/Binder/DLLBinder.h"
+#include "VRXPush/PatchPackage.h"
 #include "platform/Registry.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/peers/PatchPackageWriter.h"
@@ -53,6 +55,8 @@ std::string readText(const fs::path& path)
 using EnQSystemPatch = int32_t (*)(int32_t);
 using StartUpdates = int32_t (*)();
 using GetUpdateStatus = int32_t (*)(uint32_t*, uint32_t*);
+using EnQPatch = int32_t (*)(const PatchPackage*);
+using Abort = int32_t (*)();
 
 class ThreadedPushEndToEnd : public ::testing::Test {
 protected:
@@ -76,6 +80,8 @@ protected:
         m_enqueue = reinterpret_cast<EnQSystemPatch>(table[VRXPushSlot::VRXPush_EnQSystemPatch].address);
         m_start = reinterpret_cast<StartUpdates>(table[VRXPushSlot::VRXPush_StartUpdates].address);
         m_status = reinterpret_cast<GetUpdateStatus>(table[VRXPushSlot::VRXPush_GetUpdateStatus].address);
+        m_enqueuePackage = reinterpret_cast<EnQPatch>(table[VRXPushSlot::VRXPush_EnQPatch].address);
+        m_abort = reinterpret_cast<Abort>(table[VRXPushSlot::VRXPush_Abort].address);
     }
     void TearDown() override
     {
@@ -134,6 +140,8 @@ protected:
     EnQSystemPatch m_enqueue = nullptr;
     StartUpdates m_start = nullptr;
     GetUpdateStatus m_status = nullptr;
+    EnQPatch m_enqueuePackage = nullptr;
+    Abort m_abort = nullptr;
 };
 
 TEST_F(ThreadedPushEndToEnd, InstallsANewVersionFindsNothingToDoThenFetchesOnlyTheChange)
@@ -202,6 +210,44 @@ TEST_F(ThreadedPushEndToEnd, ADownloadThatDiffersFromTheIndexIsNeverInstalled)
     m_peer.clearFaults();
     EXPECT_EQ(RunUpdates(), 6);
     EXPECT_EQ(readText(Installed() / "readme.txt"), "version 2");
+}
+
+TEST_F(ThreadedPushEndToEnd, AbortStopsARateCappedDownloadWithinASecond)
+{
+    m_peer.serveFolder("/Slow/", m_folder / "server" / "Slow");
+    peers::PatchPackageWriter writer(m_folder / "server" / "Slow");
+    writer.AddGeneratedFile("slow.bin", 300000, 8);
+    writer.Publish("2", m_key);
+    PatchPackage package{};
+    const std::string dir = (m_folder / "Slow").string();
+    std::snprintf(package.dir, sizeof package.dir, "%s", dir.c_str());
+    std::snprintf(package.name, sizeof package.name, "Slow");
+    package.maxBandwidth = 60000;
+    ASSERT_EQ(m_enqueuePackage(&package), 1);
+    ASSERT_EQ(m_start(), 1);
+
+    // Wait (bounded) until bytes arrive, then abort.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    uint32_t total = 0;
+    uint32_t downloaded = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        m_status(&total, &downloaded);
+        if (downloaded > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(downloaded, 0u);
+    ASSERT_LT(downloaded, total);
+    const auto aborted = std::chrono::steady_clock::now();
+    ASSERT_EQ(m_abort(), 1);
+    int32_t status = 0;
+    while ((status = m_status(nullptr, nullptr)) < 5 &&
+           std::chrono::steady_clock::now() < aborted + std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - aborted, std::chrono::seconds(1));
+    EXPECT_GE(status, 6);
+    EXPECT_FALSE(fs::exists(m_folder / "Slow" / "slow.bin"));
+    EXPECT_FALSE(fs::exists(m_folder / "Slow" / "Stage" / "slow.bin"));
 }
 
 }  // namespace
