@@ -1,8 +1,10 @@
 #include "VRXLogin/LoginLibrary.h"
 
 #include <mutex>
+#include <new>
 
 #include "Common/VRXLib/Src/LogStream.h"
+#include "platform/LibraryLoader.h"
 
 namespace {
 std::mutex g_attachLock;
@@ -38,6 +40,15 @@ int LoginLibraryAttachCount()
 
 ConnectionLock& TheConnectionLock()
 {
-    static ConnectionLock lock;
-    return lock;
+    // Static storage rather than the heap, so that an unloaded library leaves no block.
+    alignas(ConnectionLock) static unsigned char storage[sizeof(ConnectionLock)];
+    static auto* lock = new (storage) ConnectionLock;
+    return *lock;
+}
+
+void PinLoginLibrary()
+{
+    static std::once_flag pinned;
+    // In a program that links the library's code statically there is nothing to pin.
+    std::call_once(pinned, [] { platform::PinLibraryOf(reinterpret_cast<const void*>(&PinLoginLibrary)); });
 }

@@ -11,5 +11,12 @@ void LoginLibraryAttach();
 void LoginLibraryDetach();
 int LoginLibraryAttachCount();
 
-// The one connection lock of the process.
+// The one connection lock of the process. Never destroyed: a worker still running at
+// exit finds it.
 ConnectionLock& TheConnectionLock();
+
+// Keeps this library loaded until the process ends, once a worker thread has been
+// started (later calls do nothing): a worker then always finishes and calls back, even
+// when the game unloads the library meanwhile, and the unload's "End Log" comes at exit.
+// Before that, an unload still unloads.
+void PinLoginLibrary();

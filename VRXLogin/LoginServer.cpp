@@ -9,8 +9,18 @@
 
 namespace {
 
+// Plain storage with nothing to destroy: a high-score worker still running when the
+// process exits reads it after the library's other globals are gone.
 std::mutex g_addressLock;
-LoginServerAddress g_address;  // guarded by g_addressLock
+char g_host[kLoginServerHostSize] = {};  // guarded by g_addressLock; always terminated
+uint16_t g_port = 0;                     // guarded by g_addressLock
+
+void storeHost(const std::string& host)
+{
+    const size_t length = std::min(host.size(), kLoginServerHostSize - 1);
+    std::memcpy(g_host, host.data(), length);
+    std::memset(g_host + length, 0, kLoginServerHostSize - length);
+}
 
 constexpr size_t kPortTextSize = 16;
 
@@ -32,33 +42,35 @@ uint16_t portFromText(const std::string& text)
 void SetLoginServer(const char* host, uint16_t port)
 {
     std::lock_guard guard(g_addressLock);
-    g_address.host = host ? std::string(host, strnlen(host, kLoginServerHostSize - 1)) : std::string();
-    g_address.port = port;
+    storeHost(host ? std::string(host, strnlen(host, kLoginServerHostSize - 1)) : std::string());
+    g_port = port;
 }
 
 bool GetLoginServer(LoginServerAddress& address)
 {
     std::lock_guard guard(g_addressLock);
-    if (g_address.host.empty()) {
+    if (g_host[0] == '\0') {
         platform::Registry& registry = platform::Registry::instance();
         std::optional<std::string> host = registry.getString(kLoginServerKey, "LoginServerIP");
         if (!host || host->empty()) return false;
         host->resize(strnlen(host->c_str(), std::min(host->size(), kLoginServerHostSize - 1)));
-        g_address.host = slashesToBackslashes(*host);
+        storeHost(slashesToBackslashes(*host));
         std::optional<std::string> port = registry.getString(kLoginServerKey, "LoginServerPort");
         if (port) {
             port->resize(strnlen(port->c_str(), std::min(port->size(), kPortTextSize - 1)));
-            g_address.port = portFromText(slashesToBackslashes(*port));
+            g_port = portFromText(slashesToBackslashes(*port));
         } else {
-            g_address.port = kDefaultLoginServerPort;
+            g_port = kDefaultLoginServerPort;
         }
     }
-    address = g_address;
+    address.host = g_host;
+    address.port = g_port;
     return true;
 }
 
 void ForgetLoginServer()
 {
     std::lock_guard guard(g_addressLock);
-    g_address = {};
+    storeHost({});
+    g_port = 0;
 }

@@ -145,4 +145,28 @@ VRXLOGIN_EXPORT int32_t VRXGetFirstServerData(uint32_t value, ServerDataRecord* 
                                               void* cancelArgument);
 VRXLOGIN_EXPORT int32_t VRXGetNextServerData(ServerDataRecord* record);
 
+// --- Generic high scores --------------------------------------------------------------
+// Each call checks the record, hands a copy of it to a worker thread of its own and
+// returns at once: 0 when the worker started, -1 when it could not start. The game may
+// reuse its record as soon as the call returns. The worker reports through the
+// completion callback, once, on its own thread (a null callback is not called); a put's
+// or get's callback receives the worker's copy of the record, valid only during the call.
+// Whatever the game's callback returns is ignored. Without a server the callback gets
+// -32; a reply that does not hold what it should, -107.
+typedef void (*VRXHighScoreCallback)(int32_t status, HighScoreRecord* record, void* context);
+typedef void (*VRXHighScoreDeleteCallback)(int32_t status, void* context);
+
+// 0x0511 with the counted fields. Call: -60 null record or a count above the record's
+// capacity (16, 8, 8), -36 no fields at all. Callback: 0 on 0x0601, -1 on another reply.
+VRXLOGIN_EXPORT int32_t VRXPutGenericHighScoreData(const HighScoreRecord* record, VRXHighScoreCallback callback,
+                                                   void* context);
+// 0x0510 for the counted field ids. Call: as the put. Callback: 0 with the counted values
+// filled in (strings terminated within their 128 bytes) on 0x060B, -36 on another reply.
+VRXLOGIN_EXPORT int32_t VRXGetGenericHighScoreData(const HighScoreRecord* record, VRXHighScoreCallback callback,
+                                                   void* context);
+// 0x0514 with the record's key (its first 72 bytes). Call: -60 null record, key number 0
+// or game user id 0. Callback: 0 on 0x060D, -1 on another reply.
+VRXLOGIN_EXPORT int32_t VRXDeleteGenericHighScoreData(const HighScoreRecord* record,
+                                                      VRXHighScoreDeleteCallback callback, void* context);
+
 }  // extern "C"

@@ -158,4 +158,18 @@ bool FreeLibrary(ModuleHandle module) {
     return dlclose(module) == 0;
 }
 
+bool PinLibraryOf(const void* address) {
+    Dl_info info{};
+    link_map* owner = nullptr;
+    if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0 ||
+        !owner || !owner->l_name || owner->l_name[0] == '\0')
+        return false;  // the main program's map has no name
+    // Opening an already loaded library with RTLD_NODELETE marks it for good; the extra
+    // reference that the open takes is dropped again at once.
+    void* handle = dlopen(owner->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (!handle) return false;
+    dlclose(handle);
+    return true;
+}
+
 }  // namespace platform

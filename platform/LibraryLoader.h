@@ -42,4 +42,11 @@ FarProc GetProcAddress(ModuleHandle module, std::string_view name);
 // handle or when the system refuses.
 bool FreeLibrary(ModuleHandle module);
 
+// Keeps the shared library that contains `address` (any function or object of it) mapped
+// until the process ends: later FreeLibrary calls no longer unmap it, and its unload
+// work runs at exit instead. For a library whose own threads may outlive its last
+// FreeLibrary. False when the address lies in no shared library (the program itself
+// included) or the system refuses.
+bool PinLibraryOf(const void* address);
+
 }  // namespace platform

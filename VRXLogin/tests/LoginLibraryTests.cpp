@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -41,24 +40,16 @@ TEST(LoginLibrary, BinderLoadsItAsTheLoginClient)
     ASSERT_TRUE(registry.setString(kDLLKey, "LoginClient", VRXLOGIN_LIBRARY_PATH));
     ASSERT_EQ(LoadDLLType(DLLTYPE_LOGINCLIENT), 1);
 
-    const std::set<std::string> exported = {
-        "VRXUserLogin",      "VRXLogOutUser",    "VRXLogOutGameUser", "VRXCreateObAccount",
-        "VRXUpdateObAccount", "VRXGetGameVersion", "VRXGetNextServer", "VRXFileBugReport",
-        "VRXLOGINCLIENTDLL_CheckVersionString",
-        "VRXGetFirstGamePersona", "VRXGetNextGamePersona", "VRXGetPersonaInfo", "VRXGetPersonaInfoByName",
-        "VRXCreateGamePersona", "VRXUpdateGamePersona", "VRXDeleteGamePersona", "VRXSelectGamePersona",
-        "VRXGetFirstBuddy", "VRXGetNextBuddy", "VRXGetBuddyInfo", "VRXGetBuddyInfoByName",
-        "VRXAddToBuddyList", "VRXAddToBuddyListByName", "VRXRemoveFromBuddyList", "VRXClearBuddyList",
-        "VRXGetMail", "VRXGetFirstMail", "VRXGetNextMail", "VRXSendMail", "VRXDeleteMail",
-        "VRXGetGenericFieldRanking", "VRXGetPlayerRank", "VRXGetFirstTopPlayer", "VRXGetNextTopPlayer",
-        "VRXGetFirstLeaderBoard", "VRXGetNextLeaderBoard", "VRXGetFirstServerData", "VRXGetNextServerData",
-    };
+    // Every name of the login client's table is bound except the one the library does
+    // not have.
+    int bound = 0;
     for (const BoundFunction& slot : DLLFunctionTable(DLLTYPE_LOGINCLIENT)) {
-        if (exported.count(slot.name))
-            EXPECT_NE(slot.address, MissingStubFor(slot.shape)) << slot.name;
-        else
-            EXPECT_EQ(slot.address, MissingStubFor(slot.shape)) << slot.name;
+        const bool missing = std::string(slot.name) == "VRXUpdateGameBlob";
+        EXPECT_EQ(slot.address == MissingStubFor(slot.shape), missing) << slot.name;
+        bound += slot.address != MissingStubFor(slot.shape);
     }
+    EXPECT_EQ(DLLFunctionTable(DLLTYPE_LOGINCLIENT).size(), 42u);
+    EXPECT_EQ(bound, 41);
     const auto check = BoundAs<int32_t(const char*)>(
         LoginClientFunctionTable[LoginClientSlot::VRXLOGINCLIENTDLL_CheckVersionString]);
     EXPECT_EQ(check("2.0.0.4"), 1);

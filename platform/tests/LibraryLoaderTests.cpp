@@ -133,6 +133,21 @@ TEST_F(LibraryLoaderTest, FreeLibraryUnmapsAfterTheLastReference) {
     EXPECT_FALSE(platform::FreeLibrary(nullptr));
 }
 
+TEST_F(LibraryLoaderTest, PinnedLibraryStaysMappedAfterItsLastReference) {
+    const fs::path file = place("Pinned.so");
+    platform::ModuleHandle module = platform::LoadLibrary(file.string());
+    ASSERT_NE(module, nullptr);
+    const auto function = platform::GetProcAddress(module, "zlibVersion");
+    ASSERT_NE(function, nullptr);
+    EXPECT_TRUE(platform::PinLibraryOf(reinterpret_cast<const void*>(function)));
+    EXPECT_TRUE(platform::FreeLibrary(module));
+    EXPECT_TRUE(isMapped(file));
+    // The program itself is no library to pin.
+    static const int inProgram = 0;
+    EXPECT_FALSE(platform::PinLibraryOf(&inProgram));
+    EXPECT_FALSE(platform::PinLibraryOf(nullptr));
+}
+
 // A bare name is looked for beside the library asking, as given and with "lib" in front,
 // before the system's search.
 TEST_F(LibraryLoaderTest, BareNamesAreFoundBesideTheLoadingLibrary) {

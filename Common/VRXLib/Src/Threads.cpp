@@ -39,15 +39,39 @@ std::list<ThreadRecord>& threadList()
 }
 #define g_threads threadList()
 
+// Drops the calling thread's record from the list (its object then detaches the thread
+// when the last reference goes).
+void forgetCurrentThread()
+{
+    const uint32_t id = platform::currentThreadId();
+    std::shared_ptr<platform::Thread> released;  // released after the lock
+    std::lock_guard guard(g_threadListLock);
+    for (auto record = g_threads.begin(); record != g_threads.end(); ++record) {
+        if (record->thread->id() == id) {
+            released = std::move(record->thread);
+            g_threads.erase(record);
+            break;
+        }
+    }
+}
+
 std::shared_ptr<platform::Thread> startRecorded(std::function<void()> routine, const char* name,
-                                                platform::ThreadPriority priority)
+                                                platform::ThreadPriority priority, bool forgetAtEnd = false)
 {
     std::shared_ptr<platform::Thread> thread;
     try {
+        if (forgetAtEnd) {
+            routine = [work = std::move(routine)] {
+                work();
+                forgetCurrentThread();
+            };
+        }
+        // Held from the start to the record's append, so that a thread that ends at once
+        // finds its record when it removes it.
+        std::lock_guard guard(g_threadListLock);
         thread = platform::Thread::start(std::move(routine), name ? name : "", priority);
         if (!thread)
             return nullptr;
-        std::lock_guard guard(g_threadListLock);
         // Records outlive their threads, but an ended thread that is never joined keeps
         // its stack; joining one that has ended returns at once and frees it.
         for (const auto& record : g_threads)
@@ -158,6 +182,15 @@ uint32_t CreateNamedThread(VRXThreadRoutine routine, void* context, const char* 
         return 0;
     const auto thread = startRecorded([routine, context] { routine(context); }, name,
                                       priorityFrom(priority));
+    return thread ? thread->id() : 0;
+}
+
+VRXThreadHandle BeginWorkerThread(VRXThreadRoutine routine, void* argument, const char* name)
+{
+    if (!routine)
+        return 0;
+    const auto thread = startRecorded([routine, argument] { routine(argument); }, name,
+                                      platform::ThreadPriority::Normal, true);
     return thread ? thread->id() : 0;
 }
 

@@ -27,6 +27,10 @@ VRXThreadHandle BeginNamedThread(VRXThreadProc routine, void* argument, const ch
 // Returns the thread's identifier, 0 when no thread was created.
 uint32_t CreateNamedThread(VRXThreadRoutine routine, void* context, const char* name, int priority);
 
+// As BeginNamedThread, for a short-lived worker that nobody waits for: its record leaves
+// the thread list as soon as its routine has returned, and the thread is then detached.
+VRXThreadHandle BeginWorkerThread(VRXThreadRoutine routine, void* argument, const char* name);
+
 // Waits, without limit, for every thread of the list in order, removing each record as
 // its thread ends; prints "Waiting for a thread to finish\n" on standard output before
 // waiting for a named one. Returns at once for an empty list.

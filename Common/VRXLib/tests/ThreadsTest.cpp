@@ -163,6 +163,22 @@ TEST_F(ThreadListTest, EndedThreadsKeepTheirRecords)
     EXPECT_EQ(work.done.load(), 2);
 }
 
+TEST_F(ThreadListTest, WorkerRecordLeavesTheListWhenItsRoutineReturns)
+{
+    // Many short workers, some ending before their start has returned.
+    for (int i = 0; i < 50; ++i)
+        ASSERT_NE(BeginWorkerThread(+[](void* argument) -> unsigned {
+            static_cast<Work*>(argument)->done.fetch_add(1);
+            return 0;
+        }, &work, "Worker"), 0u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((work.done.load() < 50 || ThreadListCount() != 0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(work.done.load(), 50);
+    EXPECT_EQ(ThreadListCount(), 0);
+    EXPECT_EQ(BeginWorkerThread(nullptr, nullptr, "x"), 0u);
+}
+
 TEST_F(ThreadListTest, NullRoutineStartsNothing)
 {
     EXPECT_EQ(BeginNamedThread(static_cast<VRXThreadRoutine>(nullptr), nullptr, "x"), 0u);

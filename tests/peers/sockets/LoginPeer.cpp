@@ -142,6 +142,13 @@ LoginAction LoginAction::closeAfter(Bytes bytes, size_t count)
     return action;
 }
 
+LoginAction LoginAction::held(Bytes bytes)
+{
+    LoginAction action = reply(std::move(bytes));
+    action.kind = Kind::Held;
+    return action;
+}
+
 LoginPeer::LoginPeer(uint16_t port)
 {
     m_listener = port == 0 ? boundSocket() : bindLoopback(port);
@@ -185,6 +192,27 @@ bool LoginPeer::waitForRequests(size_t count, std::chrono::milliseconds bound) c
 {
     std::unique_lock guard(m_lock);
     return m_changed.wait_for(guard, bound, [&] { return m_requests.size() >= count; });
+}
+
+int LoginPeer::heldReplies() const
+{
+    std::lock_guard guard(m_lock);
+    return m_held;
+}
+
+bool LoginPeer::waitForHeld(int count, std::chrono::milliseconds bound) const
+{
+    std::unique_lock guard(m_lock);
+    return m_changed.wait_for(guard, bound, [&] { return m_held >= count; });
+}
+
+void LoginPeer::release()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_released = true;
+    }
+    m_changed.notify_all();
 }
 
 bool LoginPeer::waitForIdle(std::chrono::milliseconds bound) const
@@ -285,7 +313,16 @@ void LoginPeer::serve(int socket, int connection)
         if (!scripted) continue;
 
         bool keepOpen = true;
+        if (action.kind == LoginAction::Kind::Held) {
+            std::unique_lock guard(m_lock);
+            ++m_held;
+            m_changed.notify_all();
+            m_changed.wait(guard, [&] { return m_released || m_stopping; });
+            --m_held;
+            keepOpen = !m_stopping;
+        }
         switch (action.kind) {
+        case LoginAction::Kind::Held:
         case LoginAction::Kind::Reply:
             for (size_t i = 0; i < action.chunks.size() && keepOpen; ++i) {
                 if (i > 0 && action.pause.count() > 0 && !pauseFor(action.pause)) keepOpen = false;

@@ -38,6 +38,7 @@ struct LoginAction {
         Silent,      // never answer; hold the connection open until the peer stops
         Close,       // close the connection at once
         CloseAfter,  // write the first closeAfterBytes bytes of the chunks, then close
+        Held,        // as Reply, once the test has released held replies
     };
     Kind kind = Kind::Reply;
     std::vector<Bytes> chunks;
@@ -49,6 +50,7 @@ struct LoginAction {
     static LoginAction silent();
     static LoginAction close();
     static LoginAction closeAfter(Bytes bytes, size_t count);
+    static LoginAction held(Bytes bytes);
 };
 
 struct LoginRequest {
@@ -79,6 +81,11 @@ public:
     int connections() const;
     // Waits until n requests were recorded (true) or the bound passes (false).
     bool waitForRequests(size_t count, std::chrono::milliseconds bound) const;
+    // Held replies: how many wait now, a bounded wait until n of them do, and letting
+    // every one go (those held later too).
+    int heldReplies() const;
+    bool waitForHeld(int count, std::chrono::milliseconds bound) const;
+    void release();
     // Waits until every accepted connection has ended.
     bool waitForIdle(std::chrono::milliseconds bound) const;
 
@@ -99,6 +106,8 @@ private:
     bool m_closeUnread = false;
     int m_accepted = 0;
     int m_active = 0;
+    int m_held = 0;
+    bool m_released = false;
     std::map<uint16_t, LoginAction> m_script;
     std::vector<LoginRequest> m_requests;
     std::vector<std::thread> m_threads;
