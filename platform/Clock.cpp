@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <new>
 #include <thread>
 
 namespace platform {
@@ -47,9 +48,13 @@ public:
     }
 };
 
+// Never destroyed, and in static storage rather than on the heap: a library's thread that
+// still runs while the process exits keeps reading the clock after the destructors of
+// ordinary globals have run, and an unloaded library leaves no block behind.
 RealClock& realClock() {
-    static RealClock instance;
-    return instance;
+    alignas(RealClock) static unsigned char storage[sizeof(RealClock)];
+    static RealClock* instance = new (storage) RealClock;
+    return *instance;
 }
 
 std::atomic<Clock*> g_clock{nullptr};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +42,7 @@ public:
         bool hadRecord = false;
         HighScoreRecord record{};
         std::thread::id thread;
+        std::string threadName;  // as the system keeps it
     };
 
     void add(int32_t status, const HighScoreRecord* record)
@@ -50,10 +52,12 @@ public:
         report.hadRecord = record != nullptr;
         if (record) report.record = *record;
         report.thread = std::this_thread::get_id();
-        {
-            std::lock_guard guard(m_lock);
-            m_reports.push_back(report);
-        }
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        report.threadName = name;
+        // Notified under the lock: a waiter that sees the report may destroy this at once.
+        std::lock_guard guard(m_lock);
+        m_reports.push_back(report);
         m_changed.notify_all();
     }
     bool waitFor(size_t count)
@@ -176,6 +180,7 @@ TEST_F(HighScores, PutSendsOnlyTheCountedFields)
     const Reports::Report report = m_reports.only();
     EXPECT_EQ(report.status, VRX_OK);
     EXPECT_TRUE(report.hadRecord);
+    EXPECT_EQ(report.threadName, "PutGenericHighS");
     Golden shortBody(240);
     shortBody.text(0, "Track One").u16(64, 3).u32(68, 55).u16(72, 2);
     shortBody.u16(78, 0x100).u16(80, 0x101).u32(144, 0x01020304).u32(148, 0x01020305);
@@ -260,6 +265,7 @@ TEST_F(HighScores, DeleteSendsTheKeyOnly)
     const Reports::Report report = m_reports.only();
     EXPECT_EQ(report.status, VRX_OK);
     EXPECT_FALSE(report.hadRecord);
+    EXPECT_EQ(report.threadName, "DeleteGenericHi");
     EXPECT_EQ(lastRequestBody(), Golden(72).fill(0, 63, 'n').u16(64, 3).u32(68, 55).bytes())
         << logintest::hex(lastRequestBody());
     EXPECT_EQ(m_log.text(), "VRXDeleteGenericHighScoreData: GameUserId=55 ServerName=" + std::string(64, 'n') + "\n");
@@ -305,6 +311,7 @@ TEST_F(HighScores, WorkerKeepsItsOwnCopyAndCallsBackOnceOnItsThread)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].status, VRX_OK);
     EXPECT_NE(reports[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(reports[0].threadName, "GetGenericHighS");
     HighScoreRecord expected = original;
     expected.integerValues[0] = 77;
     EXPECT_EQ(std::memcmp(&reports[0].record, &expected, sizeof expected), 0);
