@@ -118,6 +118,10 @@ void LoungeSession::connected(const std::string& localAddress, std::string_view 
     m_state.raceTrackset.clear();
     m_state.tildeCount = 0;
     m_state.maxRacers = kMaxRacers;
+    m_state.raceStatus.clear();
+    m_state.lastTrackCode.clear();
+    m_state.lastFinishText.clear();
+    m_state.racerCount = 0;
     m_view.resetRaceMonitor();
 
     m_state.userName = freeText(userNameBox);

@@ -10,6 +10,7 @@
 #include "lounge/SettingsFile.h"
 #include "lounge/TextCodecs.h"
 #include "lounge/WebCallQueue.h"
+#include "lounge/race/ResultRecord.h"
 
 #include <array>
 #include <cstdint>
@@ -71,6 +72,16 @@ struct MainState {
     std::string raceStatus;   // race monitor: "", "Opening", "Lobby", "Racing"
     int gamePid = 0;
     int64_t replayAge = -1;
+    // Race monitor: what the poll took from the game and what the result step fills.
+    std::string inGameName;      // the user's name as the game shows it
+    std::string lastTrackCode;   // last reported with "~C~"
+    std::string lastFinishText;  // finish time text last taken from the game
+    int finishTime = 0;          // own finish time of the race just ended, 1/64 s; 0 none
+    int cdGamePid = 0;           // the CD edition's game process, once seen after the launch
+    int ownCarIndex = -1;        // decided by every setup check; -1 no car is the user's
+    int racerCount = 0;
+    bool saveReplays = false;    // Options' "Save Replays" box (not stored)
+    ResultRecord currentResult;
     std::array<std::string, 2> scrollCaptions{kScrollFreeCaption, kScrollLockCaption};
 
     ServerTable servers;               // the ServerTable

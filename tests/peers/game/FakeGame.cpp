@@ -1,0 +1,173 @@
+// A stand-in for game 2 while it races: maps the game's fixed addresses, keeps the race
+// values there (lobby/racing state, result slots with names, finish times and lap words,
+// the local player's name, track and mode bytes) and changes them on command.
+//
+// Started by a test (usually through the lounge's own game launch, copied into a game
+// folder under the game's executable name), it talks through two FIFOs in its working
+// folder, made by the test before the start: commands arrive line by line on
+// "fakegame.in", each answered on "fakegame.out" with "ok" or "error <why>"; "ready" goes
+// out once the memory is mapped. Commands (numbers in decimal unless noted):
+//   state HH        the state byte (hex; 80 = lobby)
+//   local NAME      the local player's name
+//   slot N NAME     result slot N's name (N 0..7; an empty NAME clears it)
+//   time N T        slot N's finish time in 1/64 s
+//   laps N L        slot N's first L lap words set (low 16 bits not zero), the rest 0
+//   track HH        the track byte (hex)
+//   mode HH         the mode byte (hex)
+//   quit            end
+// It ends by itself after two minutes and when the test process ends, so a failed test
+// leaves nothing behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The game's addresses, as the game release lays them out.
+constexpr uintptr_t kStateByte = 0x5DFA1A;
+constexpr uintptr_t kFirstSlotName = 0x5E7644;
+constexpr uintptr_t kSlotStride = 600;
+constexpr uintptr_t kTimeBeforeName = 84;
+constexpr uintptr_t kLocalName = 0x60C890;
+constexpr uintptr_t kModeByte = 0x699E44;
+constexpr uintptr_t kTrackByte = 0x699F30;
+
+// One mapping from the page of the first address to past the last one read (12 bytes).
+constexpr uintptr_t kMapStart = kStateByte & ~uintptr_t{0xFFF};
+constexpr uintptr_t kMapEnd = (kTrackByte + 12 + 0xFFF) & ~uintptr_t{0xFFF};
+
+uint8_t* at(uintptr_t address)
+{
+    return reinterpret_cast<uint8_t*>(address);
+}
+
+void putName(uintptr_t address, const std::string& name)
+{
+    std::memset(at(address), 0, 32);
+    std::memcpy(at(address), name.data(), std::min<std::size_t>(name.size(), 31));
+}
+
+uintptr_t slotName(int n)
+{
+    return kFirstSlotName + kSlotStride * static_cast<uintptr_t>(n);
+}
+
+int out = -1;
+
+void reply(const std::string& line)
+{
+    const std::string text = line + "\n";
+    if (::write(out, text.data(), text.size()) < 0)
+        std::_Exit(3);
+}
+
+std::string apply(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    auto rest = [&in] {
+        std::string text;
+        std::getline(in >> std::ws, text);
+        return text;
+    };
+    auto slot = [&in]() -> int {
+        int n = -1;
+        in >> n;
+        return (n >= 0 && n < 8) ? n : -1;
+    };
+    if (verb == "state" || verb == "track" || verb == "mode") {
+        std::string hex;
+        in >> hex;
+        const auto value = static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16));
+        *at(verb == "state" ? kStateByte : verb == "track" ? kTrackByte : kModeByte) = value;
+        return "ok";
+    }
+    if (verb == "local") {
+        putName(kLocalName, rest());
+        return "ok";
+    }
+    if (verb == "slot") {
+        const int n = slot();
+        if (n < 0)
+            return "error slot";
+        putName(slotName(n), rest());
+        return "ok";
+    }
+    if (verb == "time") {
+        const int n = slot();
+        unsigned time = 0;
+        in >> time;
+        if (n < 0)
+            return "error slot";
+        at(slotName(n) - kTimeBeforeName)[0] = static_cast<uint8_t>(time & 0xFF);
+        at(slotName(n) - kTimeBeforeName)[1] = static_cast<uint8_t>((time >> 8) & 0xFF);
+        return "ok";
+    }
+    if (verb == "laps") {
+        const int n = slot();
+        int laps = 0;
+        in >> laps;
+        if (n < 0)
+            return "error slot";
+        for (int k = 1; k <= 8; ++k) {
+            // High half set on every word: only the low half tells a lap.
+            const uint32_t word = k <= laps ? 0x00070000u + 900u + static_cast<uint32_t>(k) : 0x00070000u;
+            std::memcpy(at(slotName(n) - kTimeBeforeName + 4 * static_cast<uintptr_t>(k)), &word, 4);
+        }
+        return "ok";
+    }
+    return "error unknown command";
+}
+
+}  // namespace
+
+int main()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::alarm(120);
+    const int in = ::open("fakegame.in", O_RDWR);
+    out = ::open("fakegame.out", O_RDWR);
+    if (in < 0 || out < 0) {
+        std::fprintf(stderr, "fake game: no command FIFOs in the working folder\n");
+        return 2;
+    }
+    void* mapped = ::mmap(at(kMapStart), kMapEnd - kMapStart, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (mapped == MAP_FAILED || mapped != at(kMapStart)) {
+        reply("error cannot map the game's addresses");
+        return 2;
+    }
+    *at(kStateByte) = 0x80;
+    reply("ready");
+
+    std::string pending;
+    char chunk[256];
+    for (;;) {
+        const ssize_t got = ::read(in, chunk, sizeof chunk);
+        if (got <= 0)
+            return 0;
+        pending.append(chunk, static_cast<std::size_t>(got));
+        std::size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line == "quit") {
+                reply("ok");
+                return 0;
+            }
+            reply(apply(line));
+        }
+    }
+}
