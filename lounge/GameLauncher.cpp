@@ -42,6 +42,10 @@ GameLauncher::Result GameLauncher::start(MainState& state, const std::string& pr
     if (!pid)
         return {Outcome::StartFailed, error};
     state.gamePid = *pid;
+    // The CD edition's own game process is looked for afresh among the processes
+    // started from now on.
+    state.cdGamePid = 0;
+    state.gameStartTime = platform::processStartTime(*pid).value_or(0);
     return {Outcome::Started, {}};
 }
 

@@ -78,6 +78,7 @@ struct MainState {
     std::string lastFinishText;  // finish time text last taken from the game
     int finishTime = 0;          // own finish time of the race just ended, 1/64 s; 0 none
     int cdGamePid = 0;           // the CD edition's game process, once seen after the launch
+    uint64_t gameStartTime = 0;  // when the launched game started (platform::processStartTime)
     int ownCarIndex = -1;        // decided by every setup check; -1 no car is the user's
     int racerCount = 0;
     bool saveReplays = false;    // Options' "Save Replays" box (not stored)

@@ -244,6 +244,28 @@ std::optional<ProcessId> startProgram(const fs::path& program, const std::vector
     return pid;
 }
 
+std::optional<uint64_t> processStartTime(ProcessId pid)
+{
+    // Field 22 of /proc/<pid>/stat; the fields after the name, which may hold blanks and
+    // ")", start after its last ")".
+    const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::size_t at = close + 2;
+    for (int field = 3; field < 22; ++field) {
+        at = stat.find(' ', at);
+        if (at == std::string::npos)
+            return std::nullopt;
+        ++at;
+    }
+    uint64_t ticks = 0;
+    bool digits = false;
+    for (; at < stat.size() && stat[at] >= '0' && stat[at] <= '9'; ++at, digits = true)
+        ticks = ticks * 10 + static_cast<uint64_t>(stat[at] - '0');
+    return digits ? std::optional<uint64_t>(ticks) : std::nullopt;
+}
+
 bool isRunning(ProcessId pid)
 {
     if (pid <= 0)

@@ -45,6 +45,10 @@ bool isRunning(ProcessId pid);
 // no child of this process.
 std::optional<int> waitForExit(ProcessId pid, std::optional<uint32_t> timeoutMs = std::nullopt);
 
+// When the process started, in clock ticks since the machine booted: later starts give
+// larger values. Nothing when there is no such process.
+std::optional<uint64_t> processStartTime(ProcessId pid);
+
 // Asks the process to end (SIGTERM; SIGKILL with `force`). False when there is no such
 // process or it may not be signalled.
 bool terminateProcess(ProcessId pid, bool force = false);

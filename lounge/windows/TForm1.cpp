@@ -11,6 +11,7 @@
 #include "lounge/windows/TForm17.h"
 #include "lounge/windows/TForm1View.h"
 #include "lounge/windows/TForm2.h"
+#include "lounge/race/PostRace.h"
 #include "lounge/race/windows/TForm18.h"
 #include "lounge/windows/TForm20.h"
 #include "lounge/windows/TForm21.h"
@@ -83,22 +84,6 @@ QLineEdit* edit(const QString& name, QWidget* parent)
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     return box;
-}
-
-// Seconds since the epoch of a file's last change, -1 when there is no such file.
-int64_t fileAge(const std::string& windowsPath)
-{
-    std::error_code error;
-    const auto path = platform::mapPath(windowsPath);
-    if (!std::filesystem::is_regular_file(path, error))
-        return -1;
-    const auto changed = std::filesystem::last_write_time(path, error);
-    if (error)
-        return -1;
-    const auto system = std::chrono::system_clock::now() +
-                        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                            changed - std::filesystem::file_time_type::clock::now());
-    return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
 }
 
 }  // namespace
