@@ -48,8 +48,9 @@ TEST(ProcessMemory, AnEndedProcessCannotBeRead)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     static const char value[12] = "gone";
     char got[12];
-    if (memory)
+    if (memory) {
         EXPECT_FALSE(memory->read(reinterpret_cast<uintptr_t>(value), got, sizeof got));
+    }
     EXPECT_FALSE(platform::ProcessMemory::open(child).has_value());
 }
 
