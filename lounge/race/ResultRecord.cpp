@@ -102,6 +102,9 @@ ResultRecord parseResultRecord(const std::array<uint8_t, kResultRecordSize>& in)
 std::vector<ResultRecord> parseResultsLog(std::string_view bytes, std::size_t maxRecords)
 {
     std::vector<ResultRecord> records;
+    // A full history is 10,001 records: growing the vector step by step moves them all
+    // again and again, which costs far more than reading them.
+    records.reserve(std::min(maxRecords, bytes.size() / kResultRecordSize));
     std::array<uint8_t, kResultRecordSize> one{};
     for (std::size_t at = 0; at + kResultRecordSize <= bytes.size() && records.size() < maxRecords;
          at += kResultRecordSize) {
