@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string_view name = input.take(input.byte() % 24);
     if (const auto path = lounge::languageFilePath("C:\\rdn\\", name)) {
         const std::string_view tail = std::string_view(*path).substr(std::string_view("C:\\rdn\\languages\\").size());
-        if (tail.find_first_of("\\/:") != std::string_view::npos || tail.find("..") != std::string_view::npos)
+        // One file name in the folder: no separator, and never "." or "..".
+        if (tail.find_first_of("\\/:") != std::string_view::npos || tail == "." || tail == "..")
             std::abort();
     }
     const std::string_view text = input.rest();

@@ -402,8 +402,8 @@ void PeripheryTest::languageFilesSetCaptions()
         if (slot.kind == SlotKind::ScrollCaption)
             continue;
         const std::string window = slot.window;
-        // The race windows caption their own controls.
-        if (window == "Form8" || window == "Form11" || window == "Form18")
+        // The race window and Replay View name their controls with their own work.
+        if (window == "Form11" || window == "Form18")
             continue;
         QWidget* form = nullptr;
         for (QWidget* w : windows().all())
