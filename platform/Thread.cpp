@@ -18,6 +18,15 @@ namespace platform {
 namespace {
 
 std::atomic<uint32_t> g_nextId{1};
+std::atomic<int> g_refusedStarts{0};
+
+// Takes one refusal when any is left.
+bool refuseThisStart() {
+    int left = g_refusedStarts.load();
+    while (left > 0)
+        if (g_refusedStarts.compare_exchange_weak(left, left - 1)) return true;
+    return false;
+}
 thread_local uint32_t t_id = 0;
 
 uint32_t newId() {
@@ -50,7 +59,7 @@ struct Thread::State {
 
 std::shared_ptr<Thread> Thread::start(Routine routine, const std::string& name,
                                       ThreadPriority priority) {
-    if (!routine) return nullptr;
+    if (!routine || refuseThisStart()) return nullptr;
     std::shared_ptr<Thread> result(new Thread());
     auto state = std::make_shared<State>();
     const uint32_t id = newId();
@@ -104,6 +113,8 @@ bool Thread::finished() const {
     std::lock_guard guard(m_state->lock);
     return m_state->finished;
 }
+
+void refuseThreadStarts(int count) { g_refusedStarts.store(count > 0 ? count : 0); }
 
 uint32_t currentThreadId() {
     if (t_id == 0) t_id = newId();

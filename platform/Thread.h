@@ -31,6 +31,10 @@ private:
     uint32_t m_id = 0;
 };
 
+// For tests of what callers do when the system refuses a thread: the next `count` starts
+// (of any thread of the process) fail as if it had.
+void refuseThreadStarts(int count);
+
 uint32_t currentThreadId();
 uint32_t currentProcessId();
 

@@ -23,6 +23,7 @@
 #include "LoginExchangeSupport.h"
 #include "VRXLogin/LoginServer.h"
 #include "VRXLogin/VRXLoginExports.h"
+#include "platform/Thread.h"
 
 namespace {
 
@@ -169,6 +170,21 @@ TEST_F(HighScores, ArgumentChecksStartNoWorker)
     EXPECT_EQ(m_peer.connections(), 0);
     EXPECT_TRUE(m_reports.all().empty());
     EXPECT_EQ(m_log.text(), "  VRXPutGenericHighScoreData: no data\n  VRXGetGenericHighScoreData: no data\n");
+}
+
+TEST_F(HighScores, AWorkerThatCannotStartIsAFailureOfTheCall)
+{
+    // The block made for the worker is released (the sanitizer build finds a leak).
+    HighScoreRecord record = scoreRecord(1, 0, 0);
+    platform::refuseThreadStarts(3);
+    EXPECT_EQ(VRXPutGenericHighScoreData(&record, onRecord, &m_reports), VRX_ERR);
+    EXPECT_EQ(VRXGetGenericHighScoreData(&record, onRecord, &m_reports), VRX_ERR);
+    EXPECT_EQ(VRXDeleteGenericHighScoreData(&record, onDeleted, &m_reports), VRX_ERR);
+    platform::refuseThreadStarts(0);
+    EXPECT_EQ(m_log.text(), "  VRXPutGenericHighScoreData: Error creating thread\n");
+    EXPECT_EQ(ThreadListCount(), 0);
+    EXPECT_EQ(m_peer.connections(), 0);
+    EXPECT_TRUE(m_reports.all().empty());
 }
 
 TEST_F(HighScores, PutSendsOnlyTheCountedFields)

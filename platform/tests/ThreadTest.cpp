@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -77,6 +78,17 @@ TEST(Thread, RunsOnWhenItsHandleIsDropped) {
     thread.reset();
     release->set();
     EXPECT_EQ(done->wait(kBoundMs), WaitResult::Signalled);
+}
+
+TEST(Thread, RefusedStartsRunNothing) {
+    std::atomic<int> runs{0};
+    platform::refuseThreadStarts(2);
+    EXPECT_EQ(Thread::start([&] { ++runs; }), nullptr);
+    EXPECT_EQ(Thread::start([&] { ++runs; }), nullptr);
+    auto third = Thread::start([&] { ++runs; });
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->join());
+    EXPECT_EQ(runs.load(), 1);
 }
 
 TEST(Thread, EmptyRoutineStartsNothing) { EXPECT_EQ(Thread::start(nullptr), nullptr); }
