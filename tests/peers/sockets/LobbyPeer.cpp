@@ -24,41 +24,21 @@ LobbyPeer::~LobbyPeer() { stop(); }
 
 bool LobbyPeer::start()
 {
-    if (m_listen >= 0)
+    if (m_listener.listening())
         return true;
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listen < 0)
-        return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listen, 16) != 0 ||
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(m_wake, O_CLOEXEC) != 0) {
-        ::close(m_listen);
-        m_listen = -1;
-        return false;
-    }
-    m_port = ntohs(address.sin_port);
-    m_acceptThread = std::thread([this] { acceptLoop(); });
-    return true;
+    return m_listener.start([this](int client) { accepted(client); });
 }
 
 void LobbyPeer::stop()
 {
     {
         std::lock_guard guard(m_lock);
-        if (m_stopping || m_listen < 0)
+        if (m_stopping || !m_listener.listening())
             return;
         m_stopping = true;
     }
     m_changed.notify_all();
-    const char wake = 1;
-    (void)!::write(m_wake[1], &wake, 1);
-    if (m_acceptThread.joinable())
-        m_acceptThread.join();
+    m_listener.stop();
     for (auto& thread : m_threads)
         thread.join();
     m_threads.clear();
@@ -68,10 +48,7 @@ void LobbyPeer::stop()
             ::close(connection->fd);
         connection->fd = -1;
     }
-    ::close(m_listen);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
-    m_listen = -1;
+    m_listener.close();
     for (auto& endpoint : m_udp)
         endpoint->stop();
 }
@@ -182,38 +159,23 @@ void LobbyPeer::setServerVersion(const std::string& version)
     m_serverVersion = version;
 }
 
-void LobbyPeer::acceptLoop()
+void LobbyPeer::accepted(int client)
 {
-    for (;;) {
-        pollfd fds[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
-        auto connection = std::make_shared<Connection>();
-        connection->fd = client;
-        {
-            std::lock_guard guard(m_lock);
-            m_connections.push_back(connection);
-        }
-        m_changed.notify_all();
-        m_threads.emplace_back([this, connection] { serve(connection); });
+    auto connection = std::make_shared<Connection>();
+    connection->fd = client;
+    {
+        std::lock_guard guard(m_lock);
+        m_connections.push_back(connection);
     }
+    m_changed.notify_all();
+    m_threads.emplace_back([this, connection] { serve(connection); });
 }
 
 void LobbyPeer::serve(std::shared_ptr<Connection> connection)
 {
     std::string pending;
     for (;;) {
-        pollfd fds[2] = {{connection->fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        pollfd fds[2] = {{connection->fd, POLLIN, 0}, {m_listener.stopFd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;

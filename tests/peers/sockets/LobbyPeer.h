@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/peers/sockets/LoopbackListener.h"
 #include "tests/peers/sockets/PeerWire.h"
 #include "tests/peers/sockets/UdpEchoPeer.h"
 
@@ -55,7 +56,7 @@ public:
 
     bool start();
     void stop();
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return m_listener.port(); }
 
     // replyUserId 0: the reply carries the user id the client sent.
     void setLoginAnswer(LoginAnswer answer, uint32_t replyUserId = 0, uint16_t hostileLength = 0);
@@ -92,16 +93,13 @@ public:
 
 private:
     struct Connection;
-    void acceptLoop();
+    void accepted(int client);  // on the listener's thread
     void serve(std::shared_ptr<Connection> connection);
     void answerLogin(Connection& connection, const Received& request);
     void answerChannelOpen(Connection& connection, const Received& request);
     void sendOn(Connection& connection, const std::string& bytes);
 
-    int m_listen = -1;
-    int m_wake[2] = {-1, -1};
-    uint16_t m_port = 0;
-    std::thread m_acceptThread;
+    LoopbackListener m_listener;
     std::vector<std::thread> m_threads;  // accept thread only, joined in stop()
 
     mutable std::mutex m_lock;

@@ -1,4 +1,5 @@
 #include "tests/peers/sockets/LoungePeer.h"
+#include "tests/peers/sockets/LoopbackListener.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -65,20 +66,12 @@ bool LoungePeer::start(uint16_t port)
         return true;
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listen < 0 || ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listen, 16) != 0 ||
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    // A fixed port (the demo server's) may be taken again right after an earlier run.
+    m_listen = listenOnLoopback(port, 16, &m_port, true);
+    if (m_listen < 0) {
         stop();
         return false;
     }
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { run(); });
     return true;
 }

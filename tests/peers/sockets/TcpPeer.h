@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/peers/sockets/LoopbackListener.h"
+
 namespace peers {
 
 struct TcpStep {
@@ -56,7 +58,7 @@ public:
     bool start();
     // Closes every connection and joins every thread.
     void stop();
-    uint16_t port() const { return m_port; }
+    uint16_t port() const { return m_listener.port(); }
 
     // The script every later connection plays (empty: read and record only).
     void setScript(std::vector<TcpStep> script);
@@ -75,15 +77,12 @@ public:
 
 private:
     struct Connection;
-    void acceptLoop();
+    void accepted(int client);  // on the listener's thread
     void serve(std::shared_ptr<Connection> connection, std::vector<TcpStep> script);
     // Reads what is there into the record; false when the client closed or failed.
     bool readAvailable(Connection& connection, int waitMs);
 
-    int m_listen = -1;
-    int m_wake[2] = {-1, -1};
-    uint16_t m_port = 0;
-    std::thread m_acceptThread;
+    LoopbackListener m_listener;
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
