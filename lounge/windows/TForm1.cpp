@@ -572,6 +572,7 @@ RaceMode& TForm1::raceMode()
         TForm11& raceWindow = *m_windows.Form11;
         m_raceSide = std::make_unique<TForm1RaceSide>(*this);
         m_raceMode = std::make_unique<RaceMode>(state, *m_raceSide, raceWindow);
+        raceWindow.attach(state, *m_raceSide);
         raceWindow.onActivate = [this] { raceMode().axstart(state.raceTrackset); };
         raceWindow.onClose = [this] {
             state.createdRace = false;

@@ -14,6 +14,11 @@ void TForm1RaceSide::write(const std::string& message)
     m_form.writeSocket(message);
 }
 
+void TForm1RaceSide::makesound(const std::string& name)
+{
+    m_form.makesound(name);
+}
+
 void TForm1RaceSide::systemLine(const std::string& text)
 {
     m_form.sendmess(text);

@@ -4,16 +4,18 @@
 #pragma once
 
 #include "lounge/RaceMode.h"
+#include "lounge/race/RaceMonitorView.h"
 
 namespace lounge {
 
 class TForm1;
 
-class TForm1RaceSide : public RaceModeView {
+class TForm1RaceSide : public RaceModeView, public RaceMonitorView {
 public:
     explicit TForm1RaceSide(TForm1& form) : m_form(form) {}
 
-    void write(const std::string& message) override;
+    void write(const std::string& message) override;  // for race mode and the race monitor
+    void makesound(const std::string& name) override;
     void systemLine(const std::string& text) override;
     void messageBox(const std::string& text) override;
     void hideLounge() override;
