@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lounge/race/Catalogues.h"
+#include "lounge/race/ReplayListing.h"
 #include "lounge/race/ResultRecord.h"
 
 #include <cstddef>
@@ -23,7 +24,6 @@ inline constexpr const char* kBackward = "Backward";
 inline constexpr const char* kOn = "On";
 inline constexpr const char* kOff = "Off";
 inline constexpr const char* kNoPartsFile = "Unable to locate Parts File";
-inline constexpr const char* kUnknownPartSuffix = " - Unable to ID Part";
 inline constexpr const char* kResetHistoryConfirm = "You are about to DELETE history - Do you wish to continue?";
 inline constexpr std::size_t kCarFilterNameLength = 60;
 
