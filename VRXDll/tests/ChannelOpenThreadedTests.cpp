@@ -83,13 +83,22 @@ std::string gameMessage(uint32_t sender, uint32_t commId, const std::string& pay
     return wire::message(0x89, w.body());
 }
 
+// Ten of these make the bound of every other wait here.
+constexpr uint32_t kAnsweredRound = std::chrono::duration_cast<std::chrono::milliseconds>(kBound).count() / 10;
+// Rounds for an endpoint that never answers: the ten of them pass quickly.
+constexpr uint32_t kSilentRound = 20;
+
 class ThreadedChannelOpen : public Library {
 protected:
     void SetUp() override
     {
         Library::SetUp();
         Timing().channelReply = 20000;
-        Timing().udpHandshakeRound = 20;
+        // An answering endpoint ends a handshake round at once, so the rounds can be
+        // long: ten short ones are a real-time limit that a loaded machine misses, and
+        // a round that runs out sends a second HEARTBEAT whose echo the Listener gets.
+        // Tests of a silent endpoint shorten the round themselves.
+        Timing().udpHandshakeRound = kAnsweredRound;
         ASSERT_TRUE(m_peer.startUdp(1));
         m_callbacks.gameMessageCallback = &GameMessages::Callback;
         m_callbacks.gameContext = &m_game;
@@ -300,6 +309,7 @@ TEST_F(ThreadedChannelOpen, UdpChannelHandshakesCarriesGameMessagesAndHeartbeats
 TEST_F(ThreadedChannelOpen, SilentUdpPathFailsClosesItsSocketAndALaterOneWorks)
 {
     m_peer.udp(0).setMode(UdpEchoPeer::Mode::Silent);
+    Timing().udpHandshakeRound = kSilentRound;
     const int descriptors = openDescriptors();
     EXPECT_EQ(open(44, 5), VRX_CONNECT_SOCKET_FAILED);
     EXPECT_TRUE(m_peer.udp(0).waitForDatagrams(10, kBound));
@@ -312,6 +322,7 @@ TEST_F(ThreadedChannelOpen, SilentUdpPathFailsClosesItsSocketAndALaterOneWorks)
     EXPECT_TRUE(eventually([&] { return openDescriptors() == descriptors; }));
 
     m_peer.udp(0).setMode(UdpEchoPeer::Mode::Echo);
+    Timing().udpHandshakeRound = kAnsweredRound;
     EXPECT_EQ(open(44, 6), 6);
     EXPECT_NE(target->udpSocket, nullptr);
 }
@@ -352,6 +363,7 @@ TEST_F(ThreadedChannelOpen, ServerLostDuringTheHandshakeEndsItAtTheNextRound)
 TEST_F(ThreadedChannelOpen, SilentUdpPreferredFallsBackToTcpWithDrop)
 {
     m_peer.udp(0).setMode(UdpEchoPeer::Mode::Silent);
+    Timing().udpHandshakeRound = kSilentRound;
     m_request.requestedPort = 0;
     EXPECT_EQ(open(55, 5), 5);
     ASSERT_TRUE(m_peer.waitForMessages(0, 0x106, 2, kBound));
