@@ -264,16 +264,25 @@ TEST_F(ThreadedChannelOpen, UdpChannelHandshakesCarriesGameMessagesAndHeartbeats
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->record.protocol, 44u);
     EXPECT_TRUE(channel->ownsSocket);
-    ASSERT_NE(target->udpSocket, nullptr);
-    EXPECT_EQ(channel->socket, target->udpSocket);
-    EXPECT_NE(target->udpPort, 0u);
-    EXPECT_EQ(channel->record.port, target->udpPort);
+    const SocketHandle* udpSocket = nullptr;
+    uint32_t udpPort = 0;
+    {
+        // Under the lock the Listener takes to forget them when the channel ends below:
+        // the datagrams that end it order nothing between this thread and the Listener.
+        std::lock_guard own(target->Lock());
+        udpSocket = target->udpSocket.get();
+        udpPort = target->udpPort;
+    }
+    ASSERT_NE(udpSocket, nullptr);
+    EXPECT_EQ(channel->socket.get(), udpSocket);
+    EXPECT_NE(udpPort, 0u);
+    EXPECT_EQ(channel->record.port, udpPort);
     ASSERT_TRUE(m_peer.waitForMessages(0, 0x125, 1, kBound));
     EXPECT_EQ(udpResults().at(0), std::make_pair(21u, 1u));
     const auto opens = opensReceived();
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0].protocol, 44u);
-    EXPECT_EQ(opens[0].port, target->udpPort);  // the local UDP port is announced
+    EXPECT_EQ(opens[0].port, udpPort);  // the local UDP port is announced
     // The handshake went to the granted port: a HEARTBEAT, header only.
     ASSERT_TRUE(m_peer.udp(0).waitForDatagrams(1, kBound));
     EXPECT_EQ(m_peer.udp(0).datagrams().at(0), wire::message(0x217));
