@@ -158,7 +158,7 @@ std::vector<std::string> partsInventory(const ResultRecord& record,
         if (id.empty() || id == "0000")
             continue;
         if (!parts) {
-            names.emplace_back(kNoPartsFile);
+            names.emplace_back(kNoPartsFileLine);
             break;
         }
         bool found = false;

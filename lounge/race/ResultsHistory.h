@@ -23,7 +23,6 @@ inline constexpr const char* kForward = "Forward";
 inline constexpr const char* kBackward = "Backward";
 inline constexpr const char* kOn = "On";
 inline constexpr const char* kOff = "Off";
-inline constexpr const char* kNoPartsFile = "Unable to locate Parts File";
 inline constexpr const char* kResetHistoryConfirm = "You are about to DELETE history - Do you wish to continue?";
 inline constexpr std::size_t kCarFilterNameLength = 60;
 
