@@ -82,7 +82,13 @@ void AsyncOps::Run()
         m_event.wait();
         if (m_stop.load())
             return;
-        m_busy = true;
+        {
+            // Marked under the idle lock before anything is taken off the queue: a waiter
+            // reads the flag and the client count under that lock as one state, and must
+            // never see the queue already emptied by this thread with the flag still clear.
+            std::lock_guard lock(m_idleLock);
+            m_busy = true;
+        }
         while (m_clients.Count() > 0) {
             if (m_stop.load())
                 return;

@@ -67,7 +67,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_busy{false};
     // Guards nothing but the idle notification: waiters check m_busy and the client
-    // count under it, the worker notifies under it.
+    // count under it, and the worker changes m_busy only under it (both ways), so that a
+    // waiter never pairs a clear flag with a queue the worker has already emptied.
     std::mutex m_idleLock;
     std::condition_variable m_idle;
     std::shared_ptr<platform::Thread> m_thread;

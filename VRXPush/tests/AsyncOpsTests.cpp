@@ -73,6 +73,24 @@ TEST(AsyncOps, RunsEveryOperationOnceInOrder)
     EXPECT_EQ(client.Codes(), expected);
 }
 
+TEST(AsyncOps, WaitIdleReturnsOnlyOnceThePostedOperationHasRun)
+{
+    // Each round posts to a worker that is asleep or just going back to sleep, so the
+    // waiter's look at the worker meets it waking up; the waiter must not take a worker
+    // that has emptied its queue but not yet handled what it took for an idle one.
+    HoldingClient client;
+    AsyncOps worker;
+    ASSERT_TRUE(worker.Started());
+    for (uint32_t round = 1; round <= 3000; ++round) {
+        PushOperation operation;
+        operation.code = round;
+        client.Post(worker, operation);
+        ASSERT_TRUE(worker.WaitIdle(10000));
+        ASSERT_EQ(client.Pending(), 0) << "round " << round;
+    }
+    EXPECT_EQ(client.Codes().size(), 3000u);
+}
+
 TEST(AsyncOps, DestroyingABusyWorkerWaitsBoundedThenStops)
 {
     platform::FakeClock clock;
