@@ -50,6 +50,9 @@ void sendUdpResult(Runtime& runtime, const cServerData& server, uint32_t commId,
     queueCommand(runtime, server, kOpUdpChannelResult, record, sizeof record);
 }
 
+// The comm id the handshake's HEARTBEATs travel under (no channel of the server's).
+constexpr uint32_t kHandshakeCommId = 0xFFFFFFFFu;
+
 // Proves the UDP path: HEARTBEATs go to the server's host at the granted port, one round
 // at a time, until one datagram of at least a header comes back (success) or a receive
 // fails or ten rounds pass in silence (failure). The caller closes the socket on failure.
@@ -83,7 +86,7 @@ bool udpHandshake(Runtime& runtime, const cServerData& server, cCommChannel& cha
         item->message = MsgPack::BuildHeaderOnly(beat, VRX_HEARTBEAT);
         item->serverId = server.Id();
         item->incarnation = server.Incarnation();
-        item->commId = 0xFFFFFFFFu;
+        item->commId = kHandshakeCommId;
         item->protocol = kProtocolUdp;
         item->socket = socket;
         runtime.QueueSend(std::move(item));
@@ -258,6 +261,11 @@ int32_t openChannel(Runtime& runtime, int32_t serverId, uint32_t protocol, uint3
     // wait that long with it. The channel lock keeps other openers out meanwhile.
     locked.Unlock();
     const bool works = udpHandshake(runtime, *server, *channel, udpSocket, grantedPort);
+    if (!works) {
+        // HEARTBEATs of the last rounds may still wait for the Sender; they go out before
+        // the socket stops rather than failing on it.
+        runtime.WaitForSendsOf(server->Incarnation(), kHandshakeCommId, Timing().logOffDrain);
+    }
     locked = cServers::LockedServer(server);
     if (server->loggingOff.load()) {
         udpSocket->Stop();
