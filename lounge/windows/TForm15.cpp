@@ -4,8 +4,11 @@
 #include "lounge/windows/Skin.h"
 #include "lounge/SkinPage.h"
 #include "lounge/windows/TForm1.h"
+#include "platform/qt/DsFancyButton.h"
+#include "platform/qt/Application.h"
 #include "platform/qt/WebBrowser.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -39,6 +42,26 @@ TForm15::TForm15(LoungeWindows& windows, const QString& caption, QWidget* parent
     m_body = new QVBoxLayout;
     layout->addLayout(m_body, 1);
     WebBrowser1->lower();
+}
+
+std::pair<platform::TDsFancyButton*, platform::TDsFancyButton*> TForm15::addButtonRow(const QString& first,
+                                                                                   const QString& second,
+                                                                                   std::function<void()> onFirst,
+                                                                                   std::function<void()> onSecond)
+{
+    auto* buttons = new QHBoxLayout;
+    auto* firstButton = new platform::TDsFancyButton(first, this);
+    firstButton->setObjectName(QStringLiteral("DsFancyButton1"));
+    auto* secondButton = new platform::TDsFancyButton(second, this);
+    secondButton->setObjectName(QStringLiteral("DsFancyButton2"));
+    buttons->addStretch(1);
+    buttons->addWidget(firstButton);
+    buttons->addWidget(secondButton);
+    m_body->addLayout(buttons);
+    m_body->addStretch(1);
+    connect(firstButton, &QPushButton::clicked, this, platform::guarded(std::move(onFirst)));
+    connect(secondButton, &QPushButton::clicked, this, platform::guarded(std::move(onSecond)));
+    return {firstButton, secondButton};
 }
 
 void TForm15::inetcall()

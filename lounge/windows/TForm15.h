@@ -5,11 +5,16 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <tuple>
+#include <utility>
+
 class QFrame;
 class QLabel;
 class QVBoxLayout;
 
 namespace platform {
+class TDsFancyButton;
 class TWebBrowser;
 }
 
@@ -34,6 +39,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     // The layout below the title panel that derived windows fill.
     QVBoxLayout* body() const { return m_body; }
+    // The foot of a dialog: two buttons on the right, "DsFancyButton1" and
+    // "DsFancyButton2", each calling its handler through the exception guard; then the
+    // stretch that keeps the body at the top.
+    std::pair<platform::TDsFancyButton*, platform::TDsFancyButton*> addButtonRow(const QString& first,
+                                                                               const QString& second,
+                                                                               std::function<void()> onFirst,
+                                                                               std::function<void()> onSecond);
     LoungeWindows& windows() const { return m_windows; }
 
 private:

@@ -59,22 +59,13 @@ TForm2::TForm2(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Race D
     form->addRow(label("Max Racers", "Label7"), Edit3);
     body()->addWidget(panel);
 
-    auto* buttons = new QHBoxLayout;
-    DsFancyButton1 = new platform::TDsFancyButton(QStringLiteral("Add Race"), this);
-    DsFancyButton1->setObjectName(QStringLiteral("DsFancyButton1"));
-    DsFancyButton2 = new platform::TDsFancyButton(QStringLiteral("Cancel"), this);
-    DsFancyButton2->setObjectName(QStringLiteral("DsFancyButton2"));
-    buttons->addStretch(1);
-    buttons->addWidget(DsFancyButton1);
-    buttons->addWidget(DsFancyButton2);
-    body()->addLayout(buttons);
-    body()->addStretch(1);
+    std::tie(DsFancyButton1, DsFancyButton2) =
+        addButtonRow(QStringLiteral("Add Race"), QStringLiteral("Cancel"), [this] { DsFancyButton1Click(); },
+                     [this] { DsFancyButton2Click(); });
 
     connect(Edit3, &QLineEdit::textEdited, this, platform::guarded([this] { Edit3Change(); }));
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, platform::guarded([this] { ComboBox2Change(); }));
     connect(ComboBox2, &QComboBox::editTextChanged, this, platform::guarded([this] { ComboBox2Change(); }));
-    connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
-    connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
     resize(420, 330);
 }
 

@@ -47,19 +47,10 @@ TForm21::TForm21(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Chan
     Edit4 = row(3, "Label5", "Email 2", "Edit4", false);
     body()->addWidget(panel);
 
-    auto* buttons = new QHBoxLayout;
-    DsFancyButton1 = new platform::TDsFancyButton(QStringLiteral("Set"), this);
-    DsFancyButton1->setObjectName(QStringLiteral("DsFancyButton1"));
-    DsFancyButton2 = new platform::TDsFancyButton(QStringLiteral("Cancel"), this);
-    DsFancyButton2->setObjectName(QStringLiteral("DsFancyButton2"));
-    buttons->addStretch(1);
-    buttons->addWidget(DsFancyButton1);
-    buttons->addWidget(DsFancyButton2);
-    body()->addLayout(buttons);
-    body()->addStretch(1);
+    std::tie(DsFancyButton1, DsFancyButton2) =
+        addButtonRow(QStringLiteral("Set"), QStringLiteral("Cancel"), [this] { DsFancyButton1Click(); },
+                     [this] { DsFancyButton2Click(); });
 
-    connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
-    connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
     resize(460, 230);
 }
 

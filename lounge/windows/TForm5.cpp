@@ -43,19 +43,10 @@ TForm5::TForm5(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Regist
     Edit1->setMinimumWidth(180);
     body()->addWidget(panel);
 
-    auto* buttons = new QHBoxLayout;
-    DsFancyButton1 = new platform::TDsFancyButton(QStringLiteral("Register"), this);
-    DsFancyButton1->setObjectName(QStringLiteral("DsFancyButton1"));
-    DsFancyButton2 = new platform::TDsFancyButton(QStringLiteral("Cancel"), this);
-    DsFancyButton2->setObjectName(QStringLiteral("DsFancyButton2"));
-    buttons->addStretch(1);
-    buttons->addWidget(DsFancyButton1);
-    buttons->addWidget(DsFancyButton2);
-    body()->addLayout(buttons);
-    body()->addStretch(1);
+    std::tie(DsFancyButton1, DsFancyButton2) =
+        addButtonRow(QStringLiteral("Register"), QStringLiteral("Cancel"), [this] { DsFancyButton1Click(); },
+                     [this] { DsFancyButton2Click(); });
 
-    connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
-    connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
     resize(420, 200);
 }
 

@@ -31,19 +31,10 @@ TForm9::TForm9(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Reset 
     row->addWidget(Edit1, 1);
     body()->addWidget(panel);
 
-    auto* buttons = new QHBoxLayout;
-    DsFancyButton1 = new platform::TDsFancyButton(QStringLiteral("Continue"), this);
-    DsFancyButton1->setObjectName(QStringLiteral("DsFancyButton1"));
-    DsFancyButton2 = new platform::TDsFancyButton(QStringLiteral("Cancel"), this);
-    DsFancyButton2->setObjectName(QStringLiteral("DsFancyButton2"));
-    buttons->addStretch(1);
-    buttons->addWidget(DsFancyButton1);
-    buttons->addWidget(DsFancyButton2);
-    body()->addLayout(buttons);
-    body()->addStretch(1);
+    std::tie(DsFancyButton1, DsFancyButton2) =
+        addButtonRow(QStringLiteral("Continue"), QStringLiteral("Cancel"), [this] { DsFancyButton1Click(); },
+                     [this] { DsFancyButton2Click(); });
 
-    connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
-    connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
     resize(380, 140);
 }
 
