@@ -9,8 +9,6 @@
 #include "platform/AtomicFile.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace lounge {
