@@ -25,10 +25,12 @@
 namespace lounge {
 namespace {
 
-QLabel* caption(const QString& text, QWidget* parent)
+QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    if (name)
+        label->setObjectName(QString::fromLatin1(name));  // the language file's name for it
     return label;
 }
 
@@ -51,14 +53,15 @@ QColor lampColour(Lamp lamp)
 struct SliderRange {
     const char* name;
     const char* label;
+    const char* labelName;
     int low, high, standard;
 };
 constexpr SliderRange kSliders[] = {
-    {"TrackBar1", "Ride Height", kRideHeightLimit.low, kRideHeightLimit.high, kRideHeightLimit.standard},
-    {"TrackBar2", "Stiffness", kStiffnessLimit.low, kStiffnessLimit.high, kStiffnessLimit.standard},
-    {"TrackBar3", "Travel", kTravelLimit.low, kTravelLimit.high, kTravelLimit.standard},
-    {"TrackBar4", "Toe In", kToeInLimit.low, kToeInLimit.high, kToeInLimit.standard},
-    {"TrackBar5", "Brake Balance", kBrakeBalanceLimit.low, kBrakeBalanceLimit.high, kBrakeBalanceLimit.standard},
+    {"TrackBar1", "Ride Height", "Label2", kRideHeightLimit.low, kRideHeightLimit.high, kRideHeightLimit.standard},
+    {"TrackBar2", "Stiffness", "Label5", kStiffnessLimit.low, kStiffnessLimit.high, kStiffnessLimit.standard},
+    {"TrackBar3", "Travel", "Label7", kTravelLimit.low, kTravelLimit.high, kTravelLimit.standard},
+    {"TrackBar4", "Toe In", "Label8", kToeInLimit.low, kToeInLimit.high, kToeInLimit.standard},
+    {"TrackBar5", "Brake Balance", "Label11", kBrakeBalanceLimit.low, kBrakeBalanceLimit.high, kBrakeBalanceLimit.standard},
 };
 
 }  // namespace
@@ -91,7 +94,7 @@ TForm18::TForm18(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Repl
     ListView1->setMinimumHeight(150);
     connect(ListView1, &QTreeWidget::itemClicked, this, platform::guarded([this] { ListView1Click(); }));
     carsColumn->addWidget(ListView1, 2);
-    carsColumn->addWidget(caption(QStringLiteral("Parts Inventory"), carsPanel));
+    carsColumn->addWidget(caption(QStringLiteral("Parts Inventory"), carsPanel, "Label20"));
     ListBox1 = new QListWidget(carsPanel);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     carsColumn->addWidget(ListBox1, 1);
@@ -105,7 +108,8 @@ TForm18::TForm18(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Repl
     // The selected car's setup and files, and the race.
     QFrame* setupPanel = makePanel(this, QStringLiteral("Panel3"));
     auto* grid = new QGridLayout(setupPanel);
-    int row = 0;
+    grid->addWidget(caption(QStringLiteral("Car Settings"), setupPanel, "Label1"), 0, 0, 1, 4);
+    int row = 1;
     for (std::size_t i = 0; i < TrackBars.size(); ++i, ++row) {
         auto* slider = new QSlider(Qt::Horizontal, setupPanel);
         slider->setObjectName(QString::fromLatin1(kSliders[i].name));
@@ -114,26 +118,46 @@ TForm18::TForm18(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Repl
         slider->setEnabled(false);
         slider->setMinimumWidth(140);
         TrackBars[i] = slider;
-        grid->addWidget(caption(QString::fromLatin1(kSliders[i].label), setupPanel), row, 0);
+        grid->addWidget(caption(QString::fromLatin1(kSliders[i].label), setupPanel, kSliders[i].labelName), row, 0);
         grid->addWidget(slider, row, 1, 1, 3);
     }
-    const char* gearNames[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "Fin", "Rev"};
+    // Downforce and tyre pressures, rear and front.
+    grid->addWidget(caption(QStringLiteral("Rear"), setupPanel, "Label9"), row, 1);
+    grid->addWidget(caption(QStringLiteral("Front"), setupPanel, "Label10"), row, 3);
+    ++row;
+    grid->addWidget(caption(QStringLiteral("Downforce"), setupPanel, "Label18"), row, 0);
+    grid->addWidget(edit(9), row, 1);
+    grid->addWidget(edit(10), row, 3);
+    ++row;
+    grid->addWidget(caption(QStringLiteral("Tyre Pressures"), setupPanel, "Label19"), row, 0);
+    grid->addWidget(edit(11), row, 1);
+    grid->addWidget(edit(12), row, 3);
+    ++row;
+    grid->addWidget(caption(QStringLiteral("Gears"), setupPanel, "Label4"), row++, 0, 1, 4);
+    const std::pair<const char*, const char*> gears[] = {{"1st", "Label3"},  {"2nd", "Label6"},  {"3rd", "Label12"},
+                                                         {"4th", "Label13"}, {"5th", "Label14"}, {"6th", "Label15"},
+                                                         {"Fin", "Label16"}, {"Rev", "Label17"}};
     for (int g = 0; g < 8; ++g) {
         const int r = row + g / 2;
         const int c = (g % 2) * 2;
-        grid->addWidget(caption(QString::fromLatin1(gearNames[g]), setupPanel), r, c);
+        grid->addWidget(caption(QString::fromLatin1(gears[g].first), setupPanel, gears[g].second), r, c);
         grid->addWidget(edit(g + 1), r, c + 1);
     }
     row += 4;
-    const std::pair<const char*, int> pairs[] = {{"DF Rear", 9}, {"DF Front", 10}, {"TP Rear", 11}, {"TP Front", 12},
-                                                 {"Track", 13},   {"Direction", 14}, {"Mirror", 15}, {"Mode", 16},
-                                                 {"Connection", 17}, {"Collision", 18}, {"Damage", 19},
-                                                 {"3D Model", 20}, {"Physics", 21},  {"Fileset", 22}, {"Sound", 23}};
-    for (std::size_t i = 0; i < std::size(pairs); ++i) {
+    struct Field {
+        const char* text;
+        const char* labelName;
+        int edit;
+    };
+    const Field fields[] = {{"Track", "Label21", 13},     {"Direction", "Label22", 14}, {"Mirror", "Label23", 15},
+                            {"Mode", "Label24", 16},      {"Connection", "Label25", 17}, {"Collision", "Label26", 18},
+                            {"Damage", "Label27", 19},    {"3D Model", "Label29", 20},  {"Physics", "Label30", 21},
+                            {"Fileset", "Label31", 22},   {"Sound", "Label32", 23}};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
         const int r = row + static_cast<int>(i) / 2;
         const int c = static_cast<int>(i % 2) * 2;
-        grid->addWidget(caption(QString::fromLatin1(pairs[i].first), setupPanel), r, c);
-        grid->addWidget(edit(pairs[i].second), r, c + 1);
+        grid->addWidget(caption(QString::fromLatin1(fields[i].text), setupPanel, fields[i].labelName), r, c);
+        grid->addWidget(edit(fields[i].edit), r, c + 1);
     }
     columns->addWidget(setupPanel, 2);
 

@@ -401,10 +401,6 @@ void PeripheryTest::languageFilesSetCaptions()
     for (const LanguageSlot& slot : languageSlots()) {
         if (slot.kind == SlotKind::ScrollCaption)
             continue;
-        const std::string window = slot.window;
-        // The race window and Replay View name their controls with their own work.
-        if (window == "Form11" || window == "Form18")
-            continue;
         QWidget* form = nullptr;
         for (QWidget* w : windows().all())
             if (w->objectName() == QLatin1String(slot.window))
