@@ -1,4 +1,4 @@
-// The race monitor's file parsers: a replay file, the car specification file and the
+// The race monitor's file parsers: a replay file, the car catalogue "specfile.rdn" and the
 // parts catalogue, then the setup check and the listings over what they gave. Texts never outgrow their
 // fields, a replay is never read past its bytes, and the check's lamps and own car stay
 // in range.

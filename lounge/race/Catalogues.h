@@ -1,5 +1,5 @@
 // The two catalogues shipped in the install folder that the setup check judges cars by:
-// the car specification file (which 3D model, physics, sound and spec files each car
+// the car catalogue "specfile.rdn" (which 3D model, physics, sound and spec files each car
 // code has) and the parts catalogue (which part ids each car may carry). Both are read
 // whole, once per check; text fields keep no more characters than their field holds.
 #pragma once

@@ -1,6 +1,6 @@
 // The setup legality check of the last replay: race-wide cheat flags, setup values
 // outside the allowed ranges, gear offsets, parts the parts catalogue does not know, a
-// stock car that is set up, and car files that differ from the car specification file.
+// stock car that is set up, and car files that differ from the car catalogue ("specfile.rdn").
 // It returns findings, a lamp per car and a verdict; the Replay View window only shows
 // them, and the post-race step reports only a clean race.
 #pragma once
