@@ -8,7 +8,6 @@
 #include "lounge/race/ScanTables.h"
 #include "platform/AtomicFile.h"
 
-#include <array>
 #include <system_error>
 
 namespace lounge {
@@ -17,21 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDemoDataFile = "demo.trk";
-
-const std::array<uint32_t, 256>& crcTable()
-{
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> values{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int bit = 0; bit < 8; ++bit)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            values[n] = c;
-        }
-        return values;
-    }();
-    return table;
-}
 
 // A record's short string: a length byte, then the digit-coded text, zero-filled.
 void putText(std::string& record, std::size_t offset, std::string_view text)
@@ -70,7 +54,7 @@ std::string crcForgeBytes(uint32_t crc, uint32_t target)
     // Four register steps with zero input are invertible: each step's top byte names the
     // table entry it used. Undo them from the target, then the bytes are what turns the
     // register into that starting value.
-    const std::array<uint32_t, 256>& table = crcTable();
+    const std::array<uint32_t, 256>& table = crc32ByteTable();
     uint32_t value = target;
     for (int step = 0; step < 4; ++step) {
         uint32_t index = 0;

@@ -212,6 +212,11 @@ uint32_t crc32Update(uint32_t crc, const void* data, std::size_t size)
     return crc32Update(crc, data, size, bestCrcMethod());
 }
 
+const std::array<uint32_t, 256>& crc32ByteTable()
+{
+    return kTables[0];
+}
+
 uint32_t getcrc(std::string_view bytes)
 {
     return crc32Update(kMissingFileCrc, bytes.data(), bytes.size());

@@ -6,6 +6,7 @@
 // processor has it and by a sixteen-table slice otherwise; both give the same values.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -28,6 +29,9 @@ bool crcMethodAvailable(CrcMethod method);
 // Runs the register over `size` bytes and returns it. `method` must be available.
 uint32_t crc32Update(uint32_t crc, const void* data, std::size_t size, CrcMethod method);
 uint32_t crc32Update(uint32_t crc, const void* data, std::size_t size);  // best method
+
+// The one-byte table of the register: entry i is the register after byte i from zero.
+const std::array<uint32_t, 256>& crc32ByteTable();
 
 // The scan's CRC of a byte string: crc32Update from 0xFFFFFFFF.
 uint32_t getcrc(std::string_view bytes);
