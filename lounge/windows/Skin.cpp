@@ -23,13 +23,21 @@ Rgb fromQColor(const QColor& colour)
                static_cast<uint8_t>(colour.blue())};
 }
 
+QLabel* makeLabel(const QString& text, QWidget* parent, const char* objectName)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (objectName)
+        label->setObjectName(QString::fromLatin1(objectName));
+    return label;
+}
+
 void makeTitledPanel(QWidget* window, int width, int height)
 {
     auto* layout = new QVBoxLayout(window);
     QFrame* panel = makePanel(window, QStringLiteral("Panel1"));
     auto* panelLayout = new QVBoxLayout(panel);
-    auto* title = new QLabel(window->windowTitle(), panel);
-    title->setTextFormat(Qt::PlainText);
+    QLabel* title = makeLabel(window->windowTitle(), panel);
     panelLayout->addWidget(title);
     panelLayout->addStretch(1);
     layout->addWidget(panel);

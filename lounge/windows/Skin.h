@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace lounge {
@@ -18,6 +19,9 @@ Rgb fromQColor(const QColor& colour);
 
 // A skin panel: a frame that fills itself with the panel colour.
 QFrame* makePanel(QWidget* parent, const QString& objectName);
+// A label that shows its text as plain text (never as rich text), named as the skin and
+// the language file know it when a name is given.
+QLabel* makeLabel(const QString& text, QWidget* parent, const char* objectName = nullptr);
 // Fills a window that has no controls of its own yet with one skinned panel titled with
 // the window's caption, and gives it its size.
 void makeTitledPanel(QWidget* window, int width, int height);

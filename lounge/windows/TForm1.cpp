@@ -70,15 +70,6 @@ using platform::fromQString;
 namespace lounge {
 namespace {
 
-QLabel* panelLabel(const QString& text, QWidget* parent, const char* name = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
 QLineEdit* edit(const QString& name, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
@@ -120,18 +111,18 @@ void TForm1::buildControls()
     // Server choice and login.
     QFrame* login = makePanel(this, QStringLiteral("Panel1"));
     auto* loginRow = new QHBoxLayout(login);
-    loginRow->addWidget(panelLabel(QStringLiteral("Select Server"), login, "Label10"));
+    loginRow->addWidget(makeLabel(QStringLiteral("Select Server"), login, "Label10"));
     ComboBox2 = new QComboBox(login);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setMinimumWidth(160);
     connect(ComboBox2, &QComboBox::activated, this, platform::guarded([this] { ComboBox2Change(); }));
     loginRow->addWidget(ComboBox2);
-    loginRow->addWidget(panelLabel(QStringLiteral("Login"), login, "Label1"));
+    loginRow->addWidget(makeLabel(QStringLiteral("Login"), login, "Label1"));
     Edit5 = edit(QStringLiteral("Edit5"), login);
     Edit5->setMinimumWidth(100);
     Edit5->setMaximumWidth(140);
     loginRow->addWidget(Edit5);
-    loginRow->addWidget(panelLabel(QStringLiteral("Password"), login, "Label2"));
+    loginRow->addWidget(makeLabel(QStringLiteral("Password"), login, "Label2"));
     Edit1 = edit(QStringLiteral("Edit1"), login);
     // Eight characters as typed; a longer saved password set from the settings stays whole.
     platform::limitTypedLength(Edit1, 8);
@@ -148,14 +139,14 @@ void TForm1::buildControls()
     CheckBox1->setAttribute(Qt::WA_TransparentForMouseEvents);
     CheckBox1->setFocusPolicy(Qt::NoFocus);
     loginRow->addWidget(CheckBox1);
-    loginRow->addWidget(panelLabel(QStringLiteral("Connected"), login, "Label15"));
+    loginRow->addWidget(makeLabel(QStringLiteral("Connected"), login, "Label15"));
     loginRow->addStretch(1);
     grid->addWidget(login, 0, 0, 1, 3);
 
     // Race list with its buttons.
     QFrame* races = makePanel(this, QStringLiteral("Panel2"));
     auto* raceColumn = new QVBoxLayout(races);
-    raceColumn->addWidget(panelLabel(QStringLiteral("Racing"), races, "Label13"));
+    raceColumn->addWidget(makeLabel(QStringLiteral("Racing"), races, "Label13"));
     ListView1 = new QTreeWidget(races);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setRootIsDecorated(false);
@@ -185,7 +176,7 @@ void TForm1::buildControls()
         raceButtons->addWidget(w);
     raceColumn->addLayout(raceButtons);
     auto* hostRow = new QHBoxLayout;
-    hostRow->addWidget(panelLabel(QStringLiteral("Manual IP Entry"), races, "Label7"));
+    hostRow->addWidget(makeLabel(QStringLiteral("Manual IP Entry"), races, "Label7"));
     Edit7 = edit(QStringLiteral("Edit7"), races);
     hostRow->addWidget(Edit7, 1);
     DsFancyButton3 = button("DsFancyButton3", "GO", races);
@@ -196,7 +187,7 @@ void TForm1::buildControls()
     // Chat.
     QFrame* chat = makePanel(this, QStringLiteral("Panel3"));
     auto* chatColumn = new QVBoxLayout(chat);
-    chatColumn->addWidget(panelLabel(QStringLiteral("Lounge"), chat));
+    chatColumn->addWidget(makeLabel(QStringLiteral("Lounge"), chat));
     RichEdit1 = new QTextEdit(chat);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setReadOnly(true);
@@ -217,7 +208,7 @@ void TForm1::buildControls()
     // Users, and the moderator tools.
     QFrame* users = makePanel(this, QStringLiteral("Panel4"));
     auto* userColumn = new QVBoxLayout(users);
-    userColumn->addWidget(panelLabel(QStringLiteral("User List"), users, "Label12"));
+    userColumn->addWidget(makeLabel(QStringLiteral("User List"), users, "Label12"));
     ListBox1 = new QListWidget(users);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setMinimumWidth(120);
@@ -239,19 +230,19 @@ void TForm1::buildControls()
     auto* statusRow = new QHBoxLayout;
     bottomColumn->addLayout(bottomRow);
     bottomColumn->addLayout(statusRow);
-    bottomRow->addWidget(panelLabel(QStringLiteral("Registration"), bottom, "Label14"));
+    bottomRow->addWidget(makeLabel(QStringLiteral("Registration"), bottom, "Label14"));
     DsFancyButton9 = button("DsFancyButton9", "Register", bottom);
     DsFancyButton12 = button("DsFancyButton12", "Change", bottom);
     bottomRow->addWidget(DsFancyButton9);
     bottomRow->addWidget(DsFancyButton12);
     bottomRow->addSpacing(8);
-    bottomRow->addWidget(panelLabel(QStringLiteral("Password"), bottom, "Label4"));
+    bottomRow->addWidget(makeLabel(QStringLiteral("Password"), bottom, "Label4"));
     DsFancyButton13 = button("DsFancyButton13", "Request", bottom);
     DsFancyButton19 = button("DsFancyButton19", "Change", bottom);
     bottomRow->addWidget(DsFancyButton13);
     bottomRow->addWidget(DsFancyButton19);
     bottomRow->addSpacing(8);
-    bottomRow->addWidget(panelLabel(QStringLiteral("Websites"), bottom, "Label16"));
+    bottomRow->addWidget(makeLabel(QStringLiteral("Websites"), bottom, "Label16"));
     DsFancyButton7 = button("DsFancyButton7", "Raceden", bottom);
     DsFancyButton11 = button("DsFancyButton11", "Statistics", bottom);
     bottomRow->addWidget(DsFancyButton7);
@@ -259,7 +250,7 @@ void TForm1::buildControls()
     bottomRow->addStretch(1);
     DsFancyButton17 = button("DsFancyButton17", "Credits", bottom);
     bottomRow->addWidget(DsFancyButton17);
-    statusRow->addWidget(panelLabel(QStringLiteral("Local IP Address"), bottom, "Label3"));
+    statusRow->addWidget(makeLabel(QStringLiteral("Local IP Address"), bottom, "Label3"));
     Edit4 = edit(QStringLiteral("Edit4"), bottom);
     Edit4->setReadOnly(true);
     Edit4->setPlaceholderText(QStringLiteral("local address"));
@@ -276,12 +267,12 @@ void TForm1::buildControls()
     }
     statusRow->addWidget(Edit4);
     statusRow->addSpacing(8);
-    statusRow->addWidget(panelLabel(QStringLiteral("Server"), bottom, "Label17"));
+    statusRow->addWidget(makeLabel(QStringLiteral("Server"), bottom, "Label17"));
     statusRow->addWidget(Edit8);
-    statusRow->addWidget(panelLabel(QStringLiteral("Local"), bottom, "Label18"));
+    statusRow->addWidget(makeLabel(QStringLiteral("Local"), bottom, "Label18"));
     statusRow->addWidget(Edit9);
     statusRow->addStretch(1);
-    statusRow->addWidget(panelLabel(QStringLiteral("System"), bottom, "Label19"));
+    statusRow->addWidget(makeLabel(QStringLiteral("System"), bottom, "Label19"));
     DsFancyButton4 = button("DsFancyButton4", "Help", bottom);
     DsFancyButton10 = button("DsFancyButton10", "Options", bottom);
     DsFancyButton8 = button("DsFancyButton8", "Exit", bottom);

@@ -44,15 +44,6 @@ namespace {
 const char* const kModes[] = {kServerModeAutomatic, kServerModeManual, kServerModeLastUsed};
 const char* const kColourBlanks = "      ";
 
-QLabel* label(const QString& text, QWidget* parent, const char* name = nullptr)
-{
-    auto* made = new QLabel(text, parent);
-    made->setTextFormat(Qt::PlainText);
-    if (name)
-        made->setObjectName(QString::fromLatin1(name));
-    return made;
-}
-
 QLineEdit* edit(const char* name, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
@@ -105,19 +96,19 @@ void TForm17::buildControls()
     // Saved user names and passwords.
     QFrame* users = makePanel(this, QStringLiteral("Panel2"));
     auto* usersGrid = new QGridLayout(users);
-    usersGrid->addWidget(label(QStringLiteral("Username & Password"), users, "Label1"), 0, 0, 1, 3);
-    usersGrid->addWidget(label(QStringLiteral("Name"), users, "Label2"), 1, 1);
-    usersGrid->addWidget(label(QStringLiteral("Password"), users, "Label16"), 1, 2);
+    usersGrid->addWidget(makeLabel(QStringLiteral("Username & Password"), users, "Label1"), 0, 0, 1, 3);
+    usersGrid->addWidget(makeLabel(QStringLiteral("Name"), users, "Label2"), 1, 1);
+    usersGrid->addWidget(makeLabel(QStringLiteral("Password"), users, "Label16"), 1, 2);
     Edit4 = edit("Edit4", users);
     Edit5 = edit("Edit5", users);
     Edit6 = edit("Edit6", users);
     Edit7 = edit("Edit7", users);
     Edit5->setEchoMode(QLineEdit::Password);
     Edit7->setEchoMode(QLineEdit::Password);
-    usersGrid->addWidget(label(QStringLiteral("AX"), users, "Label17"), 2, 0);
+    usersGrid->addWidget(makeLabel(QStringLiteral("AX"), users, "Label17"), 2, 0);
     usersGrid->addWidget(Edit4, 2, 1);
     usersGrid->addWidget(Edit5, 2, 2);
-    usersGrid->addWidget(label(QStringLiteral("TZ"), users, "Label18"), 3, 0);
+    usersGrid->addWidget(makeLabel(QStringLiteral("TZ"), users, "Label18"), 3, 0);
     usersGrid->addWidget(Edit6, 3, 1);
     usersGrid->addWidget(Edit7, 3, 2);
     left->addWidget(users);
@@ -125,7 +116,7 @@ void TForm17::buildControls()
     // Paths.
     QFrame* paths = makePanel(this, QStringLiteral("Panel3"));
     auto* pathsGrid = new QGridLayout(paths);
-    pathsGrid->addWidget(label(QStringLiteral("Paths"), paths, "Label3"), 0, 0, 1, 3);
+    pathsGrid->addWidget(makeLabel(QStringLiteral("Paths"), paths, "Label3"), 0, 0, 1, 3);
     Edit1 = edit("Edit1", paths);
     Edit2 = edit("Edit2", paths);
     Edit3 = edit("Edit3", paths);
@@ -144,7 +135,7 @@ void TForm17::buildControls()
     int row = 1;
     for (const CaptionedRow& line : pathRows) {
         const std::pair<QLineEdit*, TDsFancyButton*> controls{line.box, line.button};
-        pathsGrid->addWidget(label(QString::fromLatin1(line.caption), paths, line.labelName), row, 0);
+        pathsGrid->addWidget(makeLabel(QString::fromLatin1(line.caption), paths, line.labelName), row, 0);
         pathsGrid->addWidget(controls.first, row, 1);
         pathsGrid->addWidget(controls.second, row, 2);
         ++row;
@@ -154,7 +145,7 @@ void TForm17::buildControls()
     // Appearance.
     QFrame* looks = makePanel(this, QStringLiteral("Panel4"));
     auto* looksGrid = new QGridLayout(looks);
-    looksGrid->addWidget(label(QStringLiteral("Appearance"), looks, "Label14"), 0, 0, 1, 3);
+    looksGrid->addWidget(makeLabel(QStringLiteral("Appearance"), looks, "Label14"), 0, 0, 1, 3);
     Edit16 = edit("Edit16", looks);
     Edit17 = edit("Edit17", looks);
     Edit20 = edit("Edit20", looks);
@@ -172,14 +163,14 @@ void TForm17::buildControls()
         const std::pair<QLineEdit*, TDsFancyButton*> controls{line.box, line.button};
         controls.first->setReadOnly(true);
         controls.first->setMaximumWidth(70);
-        looksGrid->addWidget(label(QString::fromLatin1(line.caption), looks, line.labelName), row, 0);
+        looksGrid->addWidget(makeLabel(QString::fromLatin1(line.caption), looks, line.labelName), row, 0);
         looksGrid->addWidget(controls.first, row, 1);
         looksGrid->addWidget(controls.second, row, 2);
         ++row;
     }
     Edit18 = edit("Edit18", looks);
     DsFancyButton1 = button("DsFancyButton1", "Browse", looks);
-    looksGrid->addWidget(label(QStringLiteral("Background Image"), looks, "Label22"), row, 0);
+    looksGrid->addWidget(makeLabel(QStringLiteral("Background Image"), looks, "Label22"), row, 0);
     looksGrid->addWidget(Edit18, row, 1);
     looksGrid->addWidget(DsFancyButton1, row, 2);
     // The boxes' captions are labels of their own, as the language files caption them.
@@ -189,8 +180,8 @@ void TForm17::buildControls()
     CheckBox2 = new QCheckBox(looks);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     const std::pair<QCheckBox*, QLabel*> ticks[] = {
-        {CheckBox1, label(QStringLiteral("Allow Sounds"), looks, "Label27")},
-        {CheckBox2, label(QStringLiteral("Save Replays"), looks, "Label30")}};
+        {CheckBox1, makeLabel(QStringLiteral("Allow Sounds"), looks, "Label27")},
+        {CheckBox2, makeLabel(QStringLiteral("Save Replays"), looks, "Label30")}};
     for (const auto& [box, caption] : ticks) {
         auto* tickRow = new QHBoxLayout;
         tickRow->addWidget(box);
@@ -203,9 +194,9 @@ void TForm17::buildControls()
     // Servers.
     QFrame* servers = makePanel(this, QStringLiteral("Panel5"));
     auto* serversColumn = new QVBoxLayout(servers);
-    serversColumn->addWidget(label(QStringLiteral("Servers"), servers, "Label8"));
+    serversColumn->addWidget(makeLabel(QStringLiteral("Servers"), servers, "Label8"));
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(label(QStringLiteral("Server Type"), servers, "Label6"));
+    modeRow->addWidget(makeLabel(QStringLiteral("Server Type"), servers, "Label6"));
     ComboBox1 = new QComboBox(servers);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     for (const char* mode : kModes)
@@ -229,15 +220,15 @@ void TForm17::buildControls()
     ComboBox2 = new QComboBox(ServerPanel);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(true);
-    manual->addWidget(label(QStringLiteral("Game"), ServerPanel), 0, 0);
+    manual->addWidget(makeLabel(QStringLiteral("Game"), ServerPanel), 0, 0);
     manual->addWidget(ComboBox3, 0, 1);
-    manual->addWidget(label(QStringLiteral("Name"), ServerPanel, "Label9"), 1, 0);
+    manual->addWidget(makeLabel(QStringLiteral("Name"), ServerPanel, "Label9"), 1, 0);
     manual->addWidget(Edit8, 1, 1);
-    manual->addWidget(label(QStringLiteral("IP Address"), ServerPanel, "Label10"), 2, 0);
+    manual->addWidget(makeLabel(QStringLiteral("IP Address"), ServerPanel, "Label10"), 2, 0);
     manual->addWidget(Edit9, 2, 1);
-    manual->addWidget(label(QStringLiteral("Port"), ServerPanel, "Label11"), 3, 0);
+    manual->addWidget(makeLabel(QStringLiteral("Port"), ServerPanel, "Label11"), 3, 0);
     manual->addWidget(Edit10, 3, 1);
-    manual->addWidget(label(QStringLiteral("Server List"), ServerPanel, "Label7"), 4, 0);
+    manual->addWidget(makeLabel(QStringLiteral("Server List"), ServerPanel, "Label7"), 4, 0);
     manual->addWidget(ComboBox2, 4, 1);
     auto* serverButtons = new QHBoxLayout;
     DsFancyButton11 = button("DsFancyButton11", "Add/Save", ServerPanel);
@@ -254,7 +245,7 @@ void TForm17::buildControls()
     // Language selection.
     QFrame* languages = makePanel(this, QStringLiteral("Panel6"));
     auto* languageGrid = new QGridLayout(languages);
-    languageGrid->addWidget(label(QStringLiteral("Language Selection"), languages, "Label25"), 0, 0, 1, 4);
+    languageGrid->addWidget(makeLabel(QStringLiteral("Language Selection"), languages, "Label25"), 0, 0, 1, 4);
     const std::pair<const char*, const char*> flags[] = {
         {"Image3", "English"},  {"Image4", "Norwegian"}, {"Image5", "Chinese"},   {"Image6", "French"},
         {"Image7", "Russian"},  {"Image8", "German"},    {"Image9", "Romanian"},  {"Image10", "English"},
@@ -274,14 +265,14 @@ void TForm17::buildControls()
     }
     Edit19 = edit("Edit19", languages);
     Edit19->setReadOnly(true);
-    languageGrid->addWidget(label(QStringLiteral("Selected"), languages, "Label26"), 4, 0);
+    languageGrid->addWidget(makeLabel(QStringLiteral("Selected"), languages, "Label26"), 4, 0);
     languageGrid->addWidget(Edit19, 4, 1, 1, 3);
     right->addWidget(languages);
 
     // Save Changes.
     QFrame* save = makePanel(this, QStringLiteral("Panel7"));
     auto* saveRow = new QHBoxLayout(save);
-    saveRow->addWidget(label(QStringLiteral("Save Changes"), save, "Label24"));
+    saveRow->addWidget(makeLabel(QStringLiteral("Save Changes"), save, "Label24"));
     saveRow->addStretch(1);
     DsFancyButton9 = button("DsFancyButton9", "Save", save);
     DsFancyButton10 = button("DsFancyButton10", "Cancel", save);

@@ -23,9 +23,8 @@ namespace {
 
 QLabel* label(const QString& name, const QString& text, QWidget* parent)
 {
-    auto* item = new QLabel(text, parent);
+    QLabel* item = makeLabel(text, parent);
     item->setObjectName(name);
-    item->setTextFormat(Qt::PlainText);
     item->setAlignment(Qt::AlignCenter);
     return item;
 }

@@ -25,15 +25,6 @@
 namespace lounge {
 namespace {
 
-QLabel* caption(const QString& text, QWidget* parent, const char* name = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));  // the language file's name for it
-    return label;
-}
-
 QString q(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -94,11 +85,11 @@ TForm18::TForm18(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Repl
     ListView1->setMinimumHeight(150);
     connect(ListView1, &QTreeWidget::itemClicked, this, platform::guarded([this] { ListView1Click(); }));
     carsColumn->addWidget(ListView1, 2);
-    carsColumn->addWidget(caption(QStringLiteral("Parts Inventory"), carsPanel, "Label20"));
+    carsColumn->addWidget(makeLabel(QStringLiteral("Parts Inventory"), carsPanel, "Label20"));
     ListBox1 = new QListWidget(carsPanel);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     carsColumn->addWidget(ListBox1, 1);
-    carsColumn->addWidget(caption(QStringLiteral("Findings"), carsPanel));
+    carsColumn->addWidget(makeLabel(QStringLiteral("Findings"), carsPanel));
     Memo1 = new QPlainTextEdit(carsPanel);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
@@ -108,7 +99,7 @@ TForm18::TForm18(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Repl
     // The selected car's setup and files, and the race.
     QFrame* setupPanel = makePanel(this, QStringLiteral("Panel3"));
     auto* grid = new QGridLayout(setupPanel);
-    grid->addWidget(caption(QStringLiteral("Car Settings"), setupPanel, "Label1"), 0, 0, 1, 4);
+    grid->addWidget(makeLabel(QStringLiteral("Car Settings"), setupPanel, "Label1"), 0, 0, 1, 4);
     int row = 1;
     for (std::size_t i = 0; i < TrackBars.size(); ++i, ++row) {
         auto* slider = new QSlider(Qt::Horizontal, setupPanel);
@@ -118,29 +109,29 @@ TForm18::TForm18(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Repl
         slider->setEnabled(false);
         slider->setMinimumWidth(140);
         TrackBars[i] = slider;
-        grid->addWidget(caption(QString::fromLatin1(kSliders[i].label), setupPanel, kSliders[i].labelName), row, 0);
+        grid->addWidget(makeLabel(QString::fromLatin1(kSliders[i].label), setupPanel, kSliders[i].labelName), row, 0);
         grid->addWidget(slider, row, 1, 1, 3);
     }
     // Downforce and tyre pressures, rear and front.
-    grid->addWidget(caption(QStringLiteral("Rear"), setupPanel, "Label9"), row, 1);
-    grid->addWidget(caption(QStringLiteral("Front"), setupPanel, "Label10"), row, 3);
+    grid->addWidget(makeLabel(QStringLiteral("Rear"), setupPanel, "Label9"), row, 1);
+    grid->addWidget(makeLabel(QStringLiteral("Front"), setupPanel, "Label10"), row, 3);
     ++row;
-    grid->addWidget(caption(QStringLiteral("Downforce"), setupPanel, "Label18"), row, 0);
+    grid->addWidget(makeLabel(QStringLiteral("Downforce"), setupPanel, "Label18"), row, 0);
     grid->addWidget(edit(9), row, 1);
     grid->addWidget(edit(10), row, 3);
     ++row;
-    grid->addWidget(caption(QStringLiteral("Tyre Pressures"), setupPanel, "Label19"), row, 0);
+    grid->addWidget(makeLabel(QStringLiteral("Tyre Pressures"), setupPanel, "Label19"), row, 0);
     grid->addWidget(edit(11), row, 1);
     grid->addWidget(edit(12), row, 3);
     ++row;
-    grid->addWidget(caption(QStringLiteral("Gears"), setupPanel, "Label4"), row++, 0, 1, 4);
+    grid->addWidget(makeLabel(QStringLiteral("Gears"), setupPanel, "Label4"), row++, 0, 1, 4);
     const std::pair<const char*, const char*> gears[] = {{"1st", "Label3"},  {"2nd", "Label6"},  {"3rd", "Label12"},
                                                          {"4th", "Label13"}, {"5th", "Label14"}, {"6th", "Label15"},
                                                          {"Fin", "Label16"}, {"Rev", "Label17"}};
     for (int g = 0; g < 8; ++g) {
         const int r = row + g / 2;
         const int c = (g % 2) * 2;
-        grid->addWidget(caption(QString::fromLatin1(gears[g].first), setupPanel, gears[g].second), r, c);
+        grid->addWidget(makeLabel(QString::fromLatin1(gears[g].first), setupPanel, gears[g].second), r, c);
         grid->addWidget(edit(g + 1), r, c + 1);
     }
     row += 4;
@@ -156,7 +147,7 @@ TForm18::TForm18(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Repl
     for (std::size_t i = 0; i < std::size(fields); ++i) {
         const int r = row + static_cast<int>(i) / 2;
         const int c = static_cast<int>(i % 2) * 2;
-        grid->addWidget(caption(QString::fromLatin1(fields[i].text), setupPanel, fields[i].labelName), r, c);
+        grid->addWidget(makeLabel(QString::fromLatin1(fields[i].text), setupPanel, fields[i].labelName), r, c);
         grid->addWidget(edit(fields[i].edit), r, c + 1);
     }
     columns->addWidget(setupPanel, 2);
@@ -164,7 +155,7 @@ TForm18::TForm18(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Repl
     // Verdict, lamps and buttons.
     QFrame* panel4 = makePanel(this, QStringLiteral("Panel4"));
     auto* verdict = new QHBoxLayout(panel4);
-    Panel4Caption = caption(QStringLiteral("Unchecked"), panel4);
+    Panel4Caption = makeLabel(QStringLiteral("Unchecked"), panel4);
     Panel4Caption->setObjectName(QStringLiteral("Panel4Caption"));
     Panel4Caption->setMinimumWidth(90);
     QFont bold = Panel4Caption->font();

@@ -30,15 +30,6 @@ using platform::fromQString;
 namespace lounge {
 namespace {
 
-QLabel* caption(const char* text, const char* name, QWidget* parent)
-{
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
 QComboBox* filterBox(const char* name, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
@@ -93,19 +84,19 @@ TForm8::TForm8(LoungeWindows& windows) : TForm15(windows, QStringLiteral("AX His
     ComboBox7 = filterBox("ComboBox7", listPanel);
     ComboBox1->setMinimumContentsLength(12);
     ComboBox2->setMinimumContentsLength(16);
-    filters->addWidget(caption("Track", "Label20", listPanel), 0, 0);
+    filters->addWidget(makeLabel(QStringLiteral("Track"), listPanel, "Label20"), 0, 0);
     filters->addWidget(ComboBox1, 0, 1);
-    filters->addWidget(caption("Car", "Label21", listPanel), 0, 2);
+    filters->addWidget(makeLabel(QStringLiteral("Car"), listPanel, "Label21"), 0, 2);
     filters->addWidget(ComboBox2, 0, 3, 1, 3);
-    filters->addWidget(caption("Sort", "Label22", listPanel), 0, 6);
+    filters->addWidget(makeLabel(QStringLiteral("Sort"), listPanel, "Label22"), 0, 6);
     filters->addWidget(ComboBox3, 0, 7);
-    filters->addWidget(caption("Direction", nullptr, listPanel), 1, 0);
+    filters->addWidget(makeLabel(QStringLiteral("Direction"), listPanel, nullptr), 1, 0);
     filters->addWidget(ComboBox4, 1, 1);
-    filters->addWidget(caption("Mirror", nullptr, listPanel), 1, 2);
+    filters->addWidget(makeLabel(QStringLiteral("Mirror"), listPanel, nullptr), 1, 2);
     filters->addWidget(ComboBox5, 1, 3);
-    filters->addWidget(caption("Damage", nullptr, listPanel), 1, 4);
+    filters->addWidget(makeLabel(QStringLiteral("Damage"), listPanel, nullptr), 1, 4);
     filters->addWidget(ComboBox6, 1, 5);
-    filters->addWidget(caption("Collision", nullptr, listPanel), 1, 6);
+    filters->addWidget(makeLabel(QStringLiteral("Collision"), listPanel, nullptr), 1, 6);
     filters->addWidget(ComboBox7, 1, 7);
     listColumn->addLayout(filters);
 
@@ -128,7 +119,7 @@ TForm8::TForm8(LoungeWindows& windows) : TForm15(windows, QStringLiteral("AX His
     // The clicked race's car.
     QFrame* carPanel = makePanel(this, QStringLiteral("Panel3"));
     auto* car = new QGridLayout(carPanel);
-    CarSettings = caption("Car Settings", "Label1", carPanel);
+    CarSettings = makeLabel(QStringLiteral("Car Settings"), carPanel, "Label1");
     car->addWidget(CarSettings, 0, 0, 1, 4);
     const std::pair<const char*, const char*> sliders[] = {
         {"RideHeight", "Label2"}, {"Stiffness", "Label3"}, {"Travel", "Label4"}, {"Toe In", "Label5"},
@@ -139,7 +130,7 @@ TForm8::TForm8(LoungeWindows& windows) : TForm15(windows, QStringLiteral("AX His
         TrackBars[i]->setObjectName(QStringLiteral("TrackBar%1").arg(i + 1));
         TrackBars[i]->setRange(kSliderRanges[i][0], kSliderRanges[i][1]);
         TrackBars[i]->setEnabled(false);
-        car->addWidget(caption(sliders[i].first, sliders[i].second, carPanel), row, 0);
+        car->addWidget(makeLabel(QString::fromLatin1(sliders[i].first), carPanel, sliders[i].second), row, 0);
         car->addWidget(TrackBars[i], row, 1, 1, 3);
     }
     for (std::size_t i = 0; i < Edits.size(); ++i) {
@@ -148,14 +139,14 @@ TForm8::TForm8(LoungeWindows& windows) : TForm15(windows, QStringLiteral("AX His
         Edits[i]->setReadOnly(true);
         Edits[i]->setMaximumWidth(70);
     }
-    car->addWidget(caption("Front", "Label6", carPanel), row, 1);
-    car->addWidget(caption("Rear", "Label7", carPanel), row, 2);
+    car->addWidget(makeLabel(QStringLiteral("Front"), carPanel, "Label6"), row, 1);
+    car->addWidget(makeLabel(QStringLiteral("Rear"), carPanel, "Label7"), row, 2);
     ++row;
-    car->addWidget(caption("Downforce", "Label9", carPanel), row, 0);
+    car->addWidget(makeLabel(QStringLiteral("Downforce"), carPanel, "Label9"), row, 0);
     car->addWidget(Edits[1], row, 1);  // front
     car->addWidget(Edits[0], row, 2);  // rear
     ++row;
-    car->addWidget(caption("Tyre Pressure", "Label10", carPanel), row, 0);
+    car->addWidget(makeLabel(QStringLiteral("Tyre Pressure"), carPanel, "Label10"), row, 0);
     car->addWidget(Edits[3], row, 1);
     car->addWidget(Edits[2], row, 2);
     ++row;
@@ -166,11 +157,11 @@ TForm8::TForm8(LoungeWindows& windows) : TForm15(windows, QStringLiteral("AX His
     for (std::size_t i = 0; i < 8; ++i) {
         const int gearRow = row + static_cast<int>(i % 4);
         const int gearColumn = i < 4 ? 0 : 2;
-        car->addWidget(caption(gears[i].first, gears[i].second, carPanel), gearRow, gearColumn);
+        car->addWidget(makeLabel(QString::fromLatin1(gears[i].first), carPanel, gears[i].second), gearRow, gearColumn);
         car->addWidget(Edits[4 + i], gearRow, gearColumn + 1);
     }
     row += 4;
-    car->addWidget(caption("Parts Inventory", "Label11", carPanel), row, 0, 1, 4);
+    car->addWidget(makeLabel(QStringLiteral("Parts Inventory"), carPanel, "Label11"), row, 0, 1, 4);
     ListBox1 = new QListWidget(carPanel);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setMinimumHeight(90);
