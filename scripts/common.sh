@@ -38,5 +38,5 @@ build_preset() {
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   cmake --preset "$preset" -S "$ROOT" "${launcher[@]}" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
+  cmake --build --preset "$preset" -j "${BUILD_JOBS:-$(nproc)}"
 }
