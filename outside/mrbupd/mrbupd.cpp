@@ -32,7 +32,6 @@ using mrb::IndexEntry;
 using platform::ConfinedFolder;
 
 constexpr char kProperties[] = "properties.txt";
-constexpr char kPartSuffix[] = ".mrbpart";
 constexpr char kProxyProperty[] = "http.proxy";
 constexpr char kKeyProperty[] = "PatchPublicKey";
 constexpr char kStallProperty[] = "http.stalltimeout";
@@ -50,6 +49,15 @@ std::string locationKey(std::string name)
 {
     std::replace(name.begin(), name.end(), '\\', '/');
     return lower(name);
+}
+
+// A temporary of the updater, created anew: a leftover of an earlier run is ours (no
+// listed name ends in the suffix) and goes first; O_EXCL then makes sure the file
+// written is the one just made.
+int CreateTemporary(const ConfinedFolder& stage, const ConfinedFolder::Name& name, uint32_t& error)
+{
+    stage.Remove(name);
+    return stage.OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666, error);
 }
 
 }  // namespace
@@ -115,9 +123,9 @@ void mrbUpdateState::SaveLocations()
     std::string bytes;
     for (const auto& [name, full] : locations)
         bytes += "location\t" + name + "\t" + full + "\n";
-    const std::string temporary = std::string(kProperties) + kPartSuffix;
+    const std::string temporary = std::string(kProperties) + mrb::kTemporarySuffix;
     uint32_t error = 0;
-    const int fd = stage->OpenFile({temporary}, O_WRONLY | O_CREAT | O_TRUNC, 0666, error);
+    const int fd = CreateTemporary(*stage, {temporary}, error);
     if (fd < 0)
         return;
     bool written = true;
@@ -218,9 +226,9 @@ bool mrbUpdateState::FetchEntry(ConfinedFolder& stage, const IndexEntry& entry, 
 {
     const ConfinedFolder::Name folder(entry.components.begin(), entry.components.end() - 1);
     ConfinedFolder::Name part = entry.components;
-    part.back() += kPartSuffix;
+    part.back() += mrb::kTemporarySuffix;
     uint32_t error = folder.empty() ? 0 : stage.MakeFolders(folder);
-    const int fd = error ? -1 : stage.OpenFile(part, O_WRONLY | O_CREAT | O_TRUNC, 0666, error);
+    const int fd = error ? -1 : CreateTemporary(stage, part, error);
     if (fd < 0) {
         Send(MRB_ERROR_CANNOT_WRITE, entry.path);
         return false;
