@@ -17,11 +17,11 @@
 #include <map>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "outside/mrbupd/HttpFetch.h"
+#include "outside/mrbupd/Locations.h"
 #include "outside/mrbupd/PackageIndex.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/WindowsPath.h"
@@ -69,7 +69,7 @@ struct mrbUpdateState {
     std::string baseUrl;  // "http://host:port/name", no trailing "/"
     std::map<std::string, std::string> properties;
     mrb::FetchSettings fetch;
-    std::map<std::string, std::string> locations;  // locationKey -> full path
+    mrb::Locations locations;  // locationKey -> full path
     std::optional<mrb::PackageIndex> index;
     std::optional<std::vector<const IndexEntry*>> pending;
     bool stopped = false;  // the callback asked to stop
@@ -103,16 +103,7 @@ void mrbUpdateState::LoadLocations()
     const std::optional<std::string> bytes = stage->ReadFile({kProperties}, mrb::kIndexLimit);
     if (!bytes)
         return;
-    std::istringstream lines(*bytes);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // "location<TAB>relative<TAB>full path"
-        const std::size_t first = line.find('\t');
-        const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-        if (second == std::string::npos || line.compare(0, first, "location") != 0)
-            continue;
-        locations[line.substr(first + 1, second - first - 1)] = line.substr(second + 1);
-    }
+    locations = mrb::ParseLocations(*bytes);
 }
 
 void mrbUpdateState::SaveLocations()
@@ -120,9 +111,7 @@ void mrbUpdateState::SaveLocations()
     std::optional<ConfinedFolder> stage = Stage();
     if (!stage)
         return;
-    std::string bytes;
-    for (const auto& [name, full] : locations)
-        bytes += "location\t" + name + "\t" + full + "\n";
+    const std::string bytes = mrb::FormatLocations(locations);
     const std::string temporary = std::string(kProperties) + mrb::kTemporarySuffix;
     uint32_t error = 0;
     const int fd = CreateTemporary(*stage, {temporary}, error);
