@@ -2,14 +2,12 @@
 // back to bytes it reads the same; and through the library, a stage holding the bytes,
 // given one more location, then holds exactly what was read plus that one, with no
 // temporary left.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "fuzz/ScratchFolder.h"
 #include "outside/mrbupd/Locations.h"
 #include "outside/mrbupd/mrbupd.h"
 
@@ -19,19 +17,8 @@ namespace {
 
 const fs::path& stage()
 {
-    static const fs::path folder = [] {
-        char pattern[] = "/tmp/fuzz-mrbupd-properties-XXXXXX";
-        if (!::mkdtemp(pattern))
-            std::abort();
-        return fs::path(pattern);
-    }();
+    static const fs::path folder = fuzz::scratchFolder("fuzz-mrbupd-properties");
     return folder;
-}
-
-std::string read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -60,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     mrbTermUpdate(handle);
     mrb::Locations expected = read1;
     expected["added/file.dll"] = "/x/added file";
-    if (read(stage() / "properties.txt") != mrb::FormatLocations(expected) ||
+    if (fuzz::readFile(stage() / "properties.txt") != mrb::FormatLocations(expected) ||
         fs::exists(stage() / "properties.txt.mrbpart"))
         std::abort();
     return 0;

@@ -4,20 +4,17 @@
 // the transfer or not. After a reported success the stage holds exactly the index's
 // files with their bytes; whatever happens, nothing outside the stage changes and no
 // temporary of the updater is left.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchFolder.h"
 #include "outside/mrbupd/HttpFetch.h"
 #include "outside/mrbupd/PackageIndex.h"
 #include "outside/mrbupd/mrbupd.h"
@@ -47,43 +44,16 @@ struct Harness {
 
     Harness()
     {
-        char pattern[] = "/tmp/fuzz-mrbupd-update-XXXXXX";
-        if (!::mkdtemp(pattern) || !peer.start())
+        if (!peer.start())
             std::abort();
-        root = pattern;
+        root = fuzz::scratchFolder("fuzz-mrbupd-update");
         stage = root / "stage";
         outside = root / "outside";
         fs::create_directories(outside / "folder");
         std::ofstream(outside / "keep.txt") << "keep";
         std::ofstream(outside / "folder" / "x.dll") << "outside x.dll";
         std::ofstream(root / "stage.txt") << "beside the stage";
-        before = Snapshot();
-    }
-
-    // Every entry below the root but the stage: its kind and bytes or link target.
-    std::map<std::string, std::string> Snapshot() const
-    {
-        std::map<std::string, std::string> entries;
-        for (auto walk = fs::recursive_directory_iterator(root); walk != fs::recursive_directory_iterator(); ++walk) {
-            if (walk->path() == stage) {
-                walk.disable_recursion_pending();
-                continue;
-            }
-            const std::string name = fs::relative(walk->path(), root).string();
-            if (walk->is_symlink())
-                entries[name] = "link " + fs::read_symlink(walk->path()).string();
-            else if (walk->is_directory())
-                entries[name] = "folder";
-            else
-                entries[name] = "file " + Read(walk->path());
-        }
-        return entries;
-    }
-
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        before = fuzz::snapshot(root, stage);
     }
 };
 
@@ -197,12 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     for (auto walk = fs::recursive_directory_iterator(h.stage); walk != fs::recursive_directory_iterator(); ++walk) {
         const std::string name = fs::relative(walk->path(), h.stage).string();
         // A temporary left behind; the one planted is left alone unless its file is fetched.
-        if (temporaryName(name) && (name != "x.dll.mrbpart" || Harness::Read(walk->path()) != "left over"))
+        if (temporaryName(name) && (name != "x.dll.mrbpart" || fuzz::readFile(walk->path()) != "left over"))
             std::abort();
         if (walk->is_regular_file() && !walk->is_symlink())
-            staged[name] = Harness::Read(walk->path());
+            staged[name] = fuzz::readFile(walk->path());
     }
-    if (h.Snapshot() != h.before)
+    if (fuzz::snapshot(h.root, h.stage) != h.before)
         std::abort();  // something outside the stage changed
     if (success) {
         std::map<std::string, std::string> listed;

@@ -5,13 +5,11 @@
 // Whatever the lists say, nothing outside the target folder changes (the registry store,
 // which a package's "reg.upd" may change, lies elsewhere); an install reported complete
 // has put every listed name into the target folder as a file and left no "locked.txt".
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +20,7 @@
 #include "VRXPush/TransplantInstaller.h"
 #include "VRXPush/UpdaterText.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/ScratchFolder.h"
 #include "outside/mrbupd/mrbupd.h"
 
 namespace fs = std::filesystem;
@@ -37,12 +36,9 @@ struct Harness {
 
     Harness()
     {
-        char pattern[] = "/tmp/fuzz-vrxpush-install-XXXXXX";
-        char store[] = "/tmp/fuzz-vrxpush-install-registry-XXXXXX";
-        if (!::mkdtemp(pattern) || !::mkdtemp(store))
-            std::abort();
-        ::setenv("PLATFORM_REGISTRY", (fs::path(store) / "registry.reg").c_str(), 1);
-        root = pattern;
+        const fs::path store = fuzz::scratchFolder("fuzz-vrxpush-install-registry");
+        ::setenv("PLATFORM_REGISTRY", (store / "registry.reg").c_str(), 1);
+        root = fuzz::scratchFolder("fuzz-vrxpush-install");
         target = root / "Game";
         stage = target / "Stage";
         outside = root / "outside";
@@ -50,33 +46,7 @@ struct Harness {
         std::ofstream(outside / "keep.txt") << "keep";
         std::ofstream(outside / "folder" / "a.txt") << "outside a.txt";
         std::ofstream(root / "Game.txt") << "beside the target folder";
-        before = Snapshot();
-    }
-
-    // Every entry below the root but the target folder: its kind and bytes or link target.
-    std::map<std::string, std::string> Snapshot() const
-    {
-        std::map<std::string, std::string> entries;
-        for (auto walk = fs::recursive_directory_iterator(root); walk != fs::recursive_directory_iterator(); ++walk) {
-            if (walk->path() == target) {
-                walk.disable_recursion_pending();
-                continue;
-            }
-            const std::string name = fs::relative(walk->path(), root).string();
-            if (walk->is_symlink())
-                entries[name] = "link " + fs::read_symlink(walk->path()).string();
-            else if (walk->is_directory())
-                entries[name] = "folder";
-            else
-                entries[name] = "file " + Read(walk->path());
-        }
-        return entries;
-    }
-
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        before = fuzz::snapshot(root, target);
     }
 };
 
@@ -182,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (channel.handle)
         mrbTermUpdate(channel.handle);
 
-    if (h.Snapshot() != h.before)
+    if (fuzz::snapshot(h.root, h.target) != h.before)
         std::abort();  // something outside the target folder changed
     if (complete) {
         if (fs::exists(h.stage / "locked.txt"))
