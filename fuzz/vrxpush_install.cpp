@@ -102,21 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     std::error_code ignored;
     fs::remove_all(h.target, ignored);
     fs::create_directories(h.stage);
-    std::istringstream lines(manifest);
-    const std::vector<std::string> names = ReadManifestLines(lines);
-    for (const std::string& name : names) {
-        const std::vector<std::string> components = plainComponents(name);
-        if (components.empty())
-            continue;
-        fs::create_directories(below(h.stage, components).parent_path(), ignored);
-        if (!ignored)
-            std::ofstream(below(h.stage, components), std::ios::binary) << "staged " << name;
-    }
-    std::ofstream(h.stage / "manifest.txt", std::ios::binary) << manifest;
-    if (!parts[1].empty())
-        std::ofstream(h.stage / "ReLoc.txt", std::ios::binary) << parts[1];
-    if (!parts[2].empty())
-        std::ofstream(h.stage / "reg.upd", std::ios::binary) << parts[2];
     // Links that lead out of the stage and the target folder, and the marks an earlier
     // failed or locked run leaves.
     if (flags & 1)
@@ -131,6 +116,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         std::ofstream(h.stage / "locked.txt") << "locked";
     if (flags & 32)
         std::ofstream(h.stage / "Err_Log.txt") << "1099";
+    // The staged files the manifest lists, where no link is on the way.
+    std::istringstream lines(manifest);
+    const std::vector<std::string> names = ReadManifestLines(lines);
+    for (const std::string& name : names) {
+        const std::vector<std::string> components = plainComponents(name);
+        bool linked = components.empty();
+        fs::path path = h.stage;
+        for (const std::string& component : components) {
+            path /= component;
+            linked = linked || fs::is_symlink(fs::symlink_status(path, ignored));
+        }
+        if (linked)
+            continue;
+        fs::create_directories(path.parent_path(), ignored);
+        if (!ignored)
+            std::ofstream(path, std::ios::binary) << "staged " << name;
+    }
+    std::ofstream(h.stage / "manifest.txt", std::ios::binary) << manifest;
+    if (!parts[1].empty())
+        std::ofstream(h.stage / "ReLoc.txt", std::ios::binary) << parts[1];
+    if (!parts[2].empty())
+        std::ofstream(h.stage / "reg.upd", std::ios::binary) << parts[2];
 
     PatchChannel channel;
     channel.dir = h.target.string();
