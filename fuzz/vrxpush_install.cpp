@@ -4,7 +4,8 @@
 // folder that lead out of them, with and without a real updater keeping the locations.
 // Whatever the lists say, nothing outside the target folder changes (the registry store,
 // which a package's "reg.upd" may change, lies elsewhere); an install reported complete
-// has put every listed name into the target folder as a file and left no "locked.txt".
+// has put every listed name into the target folder as a file (names found ignoring case,
+// as the install finds them) and left no "locked.txt".
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ScratchFolder.h"
 #include "outside/mrbupd/mrbupd.h"
+#include "platform/WindowsPath.h"
 
 namespace fs = std::filesystem;
 
@@ -71,14 +73,6 @@ std::vector<std::string> plainComponents(const std::string& name)
             return {};
     }
     return components.size() <= 4 ? components : std::vector<std::string>{};
-}
-
-fs::path below(const fs::path& folder, const std::vector<std::string>& components)
-{
-    fs::path path = folder;
-    for (const std::string& component : components)
-        path /= component;
-    return path;
 }
 
 }  // namespace
@@ -167,8 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         for (const std::string& name : names) {
             if (::strcasecmp(name.c_str(), "properties.txt") == 0)
                 continue;
-            const std::vector<std::string> components = plainComponents(name);
-            if (components.empty() || !fs::is_regular_file(fs::symlink_status(below(h.target, components))))
+            // Found as the install finds it: existing components ignoring case.
+            const fs::path installed = platform::mapPath(h.target.string() + "\\" + name);
+            if (!fs::is_regular_file(fs::symlink_status(installed)))
                 std::abort();
         }
     }
