@@ -99,6 +99,12 @@ void LobbyPeer::setEchoGameMessages(bool on)
     m_echoGameMessages = on;
 }
 
+void LobbyPeer::setMessageHook(MessageHook hook)
+{
+    std::lock_guard guard(m_lock);
+    m_messageHook = std::move(hook);
+}
+
 void LobbyPeer::sendOn(Connection& connection, const std::string& bytes)
 {
     std::lock_guard sending(connection.sendLock);
@@ -230,6 +236,16 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
                 if (answer)
                     sendOn(*connection, wire::message(0x207));
             }
+            MessageHook hook;
+            std::size_t index = 0;
+            {
+                std::lock_guard guard(m_lock);
+                hook = m_messageHook;
+                while (index < m_connections.size() && m_connections[index] != connection)
+                    ++index;
+            }
+            if (hook)
+                hook(index, message);
         }
     }
     {
