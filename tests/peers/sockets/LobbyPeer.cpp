@@ -22,11 +22,11 @@ LobbyPeer::LobbyPeer() = default;
 
 LobbyPeer::~LobbyPeer() { stop(); }
 
-bool LobbyPeer::start()
+bool LobbyPeer::start(uint16_t port)
 {
     if (m_listener.listening())
         return true;
-    return m_listener.start([this](int client) { accepted(client); });
+    return m_listener.start([this](int client) { accepted(client); }, port);
 }
 
 void LobbyPeer::stop()

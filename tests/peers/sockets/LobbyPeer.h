@@ -55,7 +55,8 @@ public:
     LobbyPeer(const LobbyPeer&) = delete;
     LobbyPeer& operator=(const LobbyPeer&) = delete;
 
-    bool start();
+    // Listens on a free port, or on `port` (demo servers).
+    bool start(uint16_t port = 0);
     void stop();
     uint16_t port() const { return m_listener.port(); }
 
