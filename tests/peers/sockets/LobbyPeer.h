@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,7 +55,8 @@ public:
     LobbyPeer(const LobbyPeer&) = delete;
     LobbyPeer& operator=(const LobbyPeer&) = delete;
 
-    bool start();
+    // Listens on a free port, or on `port` (demo servers).
+    bool start(uint16_t port = 0);
     void stop();
     uint16_t port() const { return m_listener.port(); }
 
@@ -68,6 +70,11 @@ public:
     void setChannelAnswer(ChannelAnswer answer, uint32_t grantedCommId = 0, uint32_t grantedPort = 0);
     // Sends every game message (opcode below 0x9B) back as it came.
     void setEchoGameMessages(bool on);
+    // Called on the connection's own thread for every message read from it, after the
+    // peer's own answer (if any): a test or a demo server answers what the peer does not
+    // (channel lists, chat relays). Set before clients connect.
+    using MessageHook = std::function<void(std::size_t connection, const Received& message)>;
+    void setMessageHook(MessageHook hook);
 
     // UDP endpoints on 127.0.0.1 up to 127.0.0.<count> (1 to 3) at one port; each echoes
     // until told otherwise (udp(i).setMode). Stopped by stop().
@@ -120,6 +127,7 @@ private:
     uint32_t m_grantedPort = 0;                               // guarded by m_lock
     uint32_t m_nextCommId = 100;                              // guarded by m_lock
     bool m_echoGameMessages = false;                          // guarded by m_lock
+    MessageHook m_messageHook;                                // guarded by m_lock
 
     std::vector<std::unique_ptr<UdpEchoPeer>> m_udp;  // set up before use by the test thread
     uint16_t m_udpPort = 0;
