@@ -1,5 +1,7 @@
 #include "tests/peers/sockets/LobbyPeer.h"
 
+#include "tests/peers/sockets/RoomPeer.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,6 +15,7 @@ namespace peers {
 
 struct LobbyPeer::Connection {
     int fd = -1;
+    std::size_t index = 0;
     std::mutex sendLock;
     std::vector<Received> received;  // guarded by the peer's lock
     bool clientClosed = false;       // guarded by the peer's lock
@@ -20,7 +23,11 @@ struct LobbyPeer::Connection {
 
 LobbyPeer::LobbyPeer() = default;
 
-LobbyPeer::~LobbyPeer() { stop(); }
+LobbyPeer::~LobbyPeer()
+{
+    stop();
+    m_room.reset();
+}
 
 bool LobbyPeer::start()
 {
@@ -51,6 +58,41 @@ void LobbyPeer::stop()
     m_listener.close();
     for (auto& endpoint : m_udp)
         endpoint->stop();
+    if (m_room)
+        m_room->stop();
+}
+
+bool LobbyPeer::startRoomServer()
+{
+    if (!m_room)
+        m_room = std::make_unique<RoomPeer>();
+    return m_room->start();
+}
+
+RoomPeer& LobbyPeer::room()
+{
+    if (!m_room)
+        m_room = std::make_unique<RoomPeer>();
+    return *m_room;
+}
+
+uint16_t LobbyPeer::roomPort() const { return m_room ? m_room->port() : 0; }
+
+void LobbyPeer::setServerInfoAnswer(bool on)
+{
+    std::lock_guard guard(m_lock);
+    m_answerServerInfo = on;
+}
+
+void LobbyPeer::answerServerInfo(Connection& connection)
+{
+    bool answer;
+    {
+        std::lock_guard guard(m_lock);
+        answer = m_answerServerInfo && m_room && m_room->port() != 0;
+    }
+    if (answer)
+        sendOn(connection, wire::message(0x20D, wire::serverInfoRecord("Room Server", 0, "127.0.0.1", m_room->port())));
 }
 
 bool LobbyPeer::startUdp(std::size_t count)
@@ -165,6 +207,7 @@ void LobbyPeer::accepted(int client)
     connection->fd = client;
     {
         std::lock_guard guard(m_lock);
+        connection->index = m_connections.size();
         m_connections.push_back(connection);
     }
     m_changed.notify_all();
@@ -209,10 +252,14 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
                 connection->received.push_back(message);
             }
             m_changed.notify_all();
+            if (m_commandHandler && m_commandHandler(connection->index, message))
+                continue;
             if (message.opcode == 0x100 || message.opcode == 0x301) {
                 answerLogin(*connection, message);
             } else if (message.opcode == 0x106) {
                 answerChannelOpen(*connection, message);
+            } else if (message.opcode == 0x10C) {
+                answerServerInfo(*connection);
             } else if (message.opcode < 0x9B) {
                 bool echo;
                 {
@@ -237,6 +284,20 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
         connection->clientClosed = true;
     }
     m_changed.notify_all();
+    if (m_closedHandler)
+        m_closedHandler(connection->index);
+}
+
+void LobbyPeer::answerLogin(std::size_t connection, const Received& request)
+{
+    std::shared_ptr<Connection> target;
+    {
+        std::lock_guard guard(m_lock);
+        if (connection >= m_connections.size())
+            return;
+        target = m_connections[connection];
+    }
+    answerLogin(*target, request);
 }
 
 void LobbyPeer::answerLogin(Connection& connection, const Received& request)

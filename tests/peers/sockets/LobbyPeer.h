@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@
 #include "tests/peers/sockets/UdpEchoPeer.h"
 
 namespace peers {
+
+class RoomPeer;
 
 class LobbyPeer {
 public:
@@ -84,6 +87,24 @@ public:
                          std::chrono::milliseconds bound) const;
     std::size_t countOf(std::size_t connection, uint16_t opcode) const;
 
+    // Plays of a server built on this one (the room server): called on the connection's
+    // thread for every message after it was recorded; true means the message was answered
+    // there and the answers above are skipped. Set before start().
+    using CommandHandler = std::function<bool(std::size_t connection, const Received& message)>;
+    void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
+    // Called on the connection's thread when the client closed its connection.
+    void setClosedHandler(std::function<void(std::size_t connection)> handler) { m_closedHandler = std::move(handler); }
+    // The answer to LOGIN / ATTACH as set by setLoginAnswer, for a command handler.
+    void answerLogin(std::size_t connection, const Received& request);
+
+    // The room server beside this lobby, on a port of its own; GET_SERVER_INFO (0x10C)
+    // on the lobby is answered with SERVER_INFO (0x20D) naming it once it runs (silent
+    // with setServerInfoAnswer(false)).
+    bool startRoomServer();
+    RoomPeer& room();
+    uint16_t roomPort() const;
+    void setServerInfoAnswer(bool on);
+
     // Sends bytes as they are on the connection; false when it is gone.
     bool sendRaw(std::size_t connection, const std::string& bytes);
     // Orderly close (FIN) of the connection.
@@ -97,6 +118,7 @@ private:
     void serve(std::shared_ptr<Connection> connection);
     void answerLogin(Connection& connection, const Received& request);
     void answerChannelOpen(Connection& connection, const Received& request);
+    void answerServerInfo(Connection& connection);
     void sendOn(Connection& connection, const std::string& bytes);
 
     LoopbackListener m_listener;
@@ -116,6 +138,10 @@ private:
     uint32_t m_grantedPort = 0;                               // guarded by m_lock
     uint32_t m_nextCommId = 100;                              // guarded by m_lock
     bool m_echoGameMessages = false;                          // guarded by m_lock
+    bool m_answerServerInfo = true;                           // guarded by m_lock
+    CommandHandler m_commandHandler;                          // set before start()
+    std::function<void(std::size_t)> m_closedHandler;         // set before start()
+    std::unique_ptr<RoomPeer> m_room;                         // set up by the test thread
 
     std::vector<std::unique_ptr<UdpEchoPeer>> m_udp;  // set up before use by the test thread
     uint16_t m_udpPort = 0;
