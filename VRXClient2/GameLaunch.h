@@ -22,8 +22,9 @@
 
 namespace vrxclient {
 
-inline constexpr char kUserClientKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orrenbrook\\Vexmoor\\VRXUSERCLIENT";
-inline constexpr char kAppPathsKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+// Keys under HKEY_LOCAL_MACHINE.
+inline constexpr char kUserClientKey[] = "SOFTWARE\\Orrenbrook\\Vexmoor\\VRXUSERCLIENT";
+inline constexpr char kAppPathsKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 // Longest argument handed to the game; a longer token is cut.
 inline constexpr std::size_t kMaxGameArgument = 127;
 
@@ -45,8 +46,8 @@ struct GameCommand {
     std::filesystem::path folder;
 };
 
-// Reads a text value of at most size - 1 characters under a key (the library's
-// ReadSystemValue: "/" turned into "\"); nothing when the key or value cannot be read.
+// Reads a text value of at most size - 1 characters under a key of HKEY_LOCAL_MACHINE (the
+// library's ReadSystemValue: "/" turned into "\"); nothing when it cannot be read.
 using SystemValueReader =
     std::function<std::optional<std::string>(std::string_view key, std::string_view name, std::size_t size)>;
 

@@ -29,6 +29,7 @@ namespace {
 
 constexpr char kGameKey[] =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\apexline.exe";
+constexpr char kUserClientKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orrenbrook\\Vexmoor\\VRXUSERCLIENT";
 
 LaunchSide roomSide()
 {
@@ -45,7 +46,8 @@ LaunchSide roomSide()
 // Reads values as the library does: within the size, every "/" turned into "\".
 std::optional<std::string> readSystemValue(std::string_view key, std::string_view name, std::size_t size)
 {
-    std::optional<std::string> text = platform::Registry::instance().getString(key, name);
+    std::optional<std::string> text =
+        platform::Registry::instance().getString("HKEY_LOCAL_MACHINE\\" + std::string(key), name);
     if (!text || text->size() >= size)
         return std::nullopt;
     std::replace(text->begin(), text->end(), '/', '\\');
@@ -202,11 +204,11 @@ protected:
         game = gameFolder / "apexline";
         fs::copy_file(FAKE_LOBBY_GAME, game);
         auto& registry = platform::Registry::instance();
-        registry.deleteKey(vrxclient::kUserClientKey);
+        registry.deleteKey(kUserClientKey);
         registry.deleteKey(kGameKey);
-        registry.setString(vrxclient::kUserClientKey, "LobbyExe_AX", "apexline.exe");
-        registry.setString(vrxclient::kUserClientKey, "LobbyCmd_AX", "unused");
-        registry.setString(vrxclient::kUserClientKey, "LobbySng_AX", "%d %d %d %s %s");
+        registry.setString(kUserClientKey, "LobbyExe_AX", "apexline.exe");
+        registry.setString(kUserClientKey, "LobbyCmd_AX", "unused");
+        registry.setString(kUserClientKey, "LobbySng_AX", "%d %d %d %s %s");
         registry.setString(kGameKey, "", game.string());
         registry.setString(kGameKey, "Path", workFolder.string());
 
@@ -322,9 +324,9 @@ TEST_F(LaunchFixture, LaunchFailuresStartNothingAndAlwaysTellTheEnd)
         LaunchSide side;
         VRXSTATUS status;
     } rows[] = {
-        {"no LobbyExe", [&] { registry.deleteValue(vrxclient::kUserClientKey, "LobbyExe_AX"); }, "AX", roomSide(),
+        {"no LobbyExe", [&] { registry.deleteValue(kUserClientKey, "LobbyExe_AX"); }, "AX", roomSide(),
          VRX_REGISTRY_NOT_FOUND},
-        {"no LobbyCmd", [&] { registry.deleteValue(vrxclient::kUserClientKey, "LobbyCmd_AX"); }, "AX", roomSide(),
+        {"no LobbyCmd", [&] { registry.deleteValue(kUserClientKey, "LobbyCmd_AX"); }, "AX", roomSide(),
          VRX_REGISTRY_NOT_FOUND},
         {"no App Paths", [&] { registry.deleteKey(kGameKey); }, "AX", roomSide(), VRX_REGISTRY_NOT_FOUND},
         {"other game code", [] {}, "TZ Server", roomSide(), VRX_REGISTRY_NOT_FOUND},
@@ -374,14 +376,14 @@ TEST_F(LaunchFixture, SinglePlayWaitsForTheGameAndReportsAnUnstartableOne)
     EXPECT_EQ(launcher.StartSinglePlayerGame(callbacks, "AX Race Server", 42), VRX_GAME_NOT_FOUND);
     EXPECT_EQ(statesNow(), (States{{42, 1}, {42, 0}}));
 
-    platform::Registry::instance().deleteValue(vrxclient::kUserClientKey, "LobbySng_AX");
+    platform::Registry::instance().deleteValue(kUserClientKey, "LobbySng_AX");
     EXPECT_EQ(launcher.StartSinglePlayerGame(callbacks, "AX Race Server", 42), VRX_REGISTRY_NOT_FOUND);
 }
 
 // A room in which nobody is ready starts the single-play format with the room's values.
 TEST_F(LaunchFixture, RoomWithNobodyReadyUsesTheSinglePlayFormat)
 {
-    platform::Registry::instance().setString(vrxclient::kUserClientKey, "LobbySng_AX", "-p %d %d %d %s %s");
+    platform::Registry::instance().setString(kUserClientKey, "LobbySng_AX", "-p %d %d %d %s %s");
     ASSERT_EQ(launcher.LaunchRoomGame(callbacks, "AX", roomSide(), 0), VRX_OK);
     ASSERT_TRUE(waitForStates(2));
     const auto started = reports();
