@@ -52,6 +52,9 @@ void VRXCommunicate::markRoomNotConnected()
     mRoomInfo.ChannelObject.SetServerId(kRoomNotConnected);
     mRoomInfo.UserObject.SetServerId(kRoomNotConnected);
     mReadyList.SetServerId(kRoomNotConnected);
+    // Chat, kick and system messages must not reach a later server under the old id.
+    mChatTarget.roomServerId.store(kRoomNotConnected);
+    mCommandTarget.roomServerId.store(kRoomNotConnected);
 }
 
 void VRXCommunicate::logOffRoomAfterFailure(int32_t id)
