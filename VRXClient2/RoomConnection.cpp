@@ -122,6 +122,7 @@ int32_t VRXCommunicate::ConnectToRoomServer(const char* roomName, const char* pa
     const FindBlock find = CallbackBlocks::find();
     const StatusBlock status = CallbackBlocks::status();
     mRoomInfo.ChannelObject.Reset(id);
+    setNoRoom();
     mRoomInfo.ChannelObject.SetChangeCallback(list.roomChannels, list.context);
     mRoomInfo.ChannelObject.SetFoundCallback(find.channelFound, find.context);
     mReadyList.SetServerId(id);
