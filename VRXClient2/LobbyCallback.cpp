@@ -56,20 +56,20 @@ int32_t chatLevel(uint16_t type)
 
 }  // namespace
 
-void VRXCommunicate::LobbyCallback(uint32_t, uint32_t opcode, void* record, uint32_t length, void* context)
+void VRXCommunicate::LobbyCallback(uint32_t serverId, uint32_t opcode, void* record, uint32_t length, void* context)
 {
     try {
         SystemCallbackScope scope;
         const auto object = CommunicateFromContext(context);
         if (!object || object->Closed())
             return;
-        object->onLobbyEvent(opcode & 0xFFFF, static_cast<const uint8_t*>(record), record ? length : 0);
+        object->onLobbyEvent(static_cast<int32_t>(serverId), opcode & 0xFFFF, static_cast<const uint8_t*>(record), record ? length : 0);
     } catch (...) {
         // Nothing may reach the system library's thread.
     }
 }
 
-void VRXCommunicate::LobbyChatCallback(uint32_t, uint32_t senderUserId, uint32_t commId, uint16_t opcode,
+void VRXCommunicate::LobbyChatCallback(uint32_t serverId, uint32_t senderUserId, uint32_t commId, uint16_t opcode,
                                        const uint8_t* data, uint16_t length, void* context)
 {
     try {
@@ -77,7 +77,7 @@ void VRXCommunicate::LobbyChatCallback(uint32_t, uint32_t senderUserId, uint32_t
         const auto object = CommunicateFromContext(context);
         if (!object || object->Closed())
             return;
-        object->onLobbyChat(senderUserId, commId, opcode, data, data ? length : 0);
+        object->onLobbyChat(static_cast<int32_t>(serverId), senderUserId, commId, opcode, data, data ? length : 0);
     } catch (...) {
     }
 }
@@ -106,7 +106,7 @@ void VRXCommunicate::lobbyServerGone(bool forced)
     CallConnectionStatus(forced ? 0 : 1, 2);
 }
 
-void VRXCommunicate::onLobbyEvent(uint32_t opcode, const uint8_t* data, uint32_t length)
+void VRXCommunicate::onLobbyEvent(int32_t serverId, uint32_t opcode, const uint8_t* data, uint32_t length)
 {
     const std::string lobby = mLobbyInfo.ChannelObject.GetCurrentName();
     VRXChannelListObject& list = mLobbyInfo.ChannelObject;
@@ -144,7 +144,9 @@ void VRXCommunicate::onLobbyEvent(uint32_t opcode, const uint8_t* data, uint32_t
             return;
         UserRecord user{};
         std::string name;
-        if (Sys::GetUserData(mLobbyInfo.serverId.load(), id, &user) == 0)
+        // The event's own server id: the first events may arrive before the connect has
+        // returned the id.
+        if (Sys::GetUserData(serverId, id, &user) == 0)
             name = TextWithin(user.userName, 31);
         else
             name = FormatText("*Player %d*", static_cast<int32_t>(id));
@@ -279,12 +281,12 @@ void VRXCommunicate::onLobbyEvent(uint32_t opcode, const uint8_t* data, uint32_t
     }
 }
 
-void VRXCommunicate::onLobbyChat(uint32_t senderUserId, uint32_t commId, uint16_t opcode, const uint8_t* data,
+void VRXCommunicate::onLobbyChat(int32_t serverId, uint32_t senderUserId, uint32_t commId, uint16_t opcode, const uint8_t* data,
                                  uint16_t length)
 {
     UserRecord sender{};
     std::string name;
-    if (Sys::GetUserData(mLobbyInfo.serverId.load(), senderUserId, &sender) == 0)
+    if (Sys::GetUserData(serverId, senderUserId, &sender) == 0)
         name = TextWithin(sender.userName, 31);
     else
         name = FormatText("*Player %d*", static_cast<int32_t>(senderUserId));

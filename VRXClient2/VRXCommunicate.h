@@ -217,8 +217,8 @@ private:
     void CallStartGameCallback();
     int32_t LaunchRoomGame();
 
-    void onLobbyEvent(uint32_t opcode, const uint8_t* data, uint32_t length);
-    void onLobbyChat(uint32_t senderUserId, uint32_t commId, uint16_t opcode, const uint8_t* data, uint16_t length);
+    void onLobbyEvent(int32_t serverId, uint32_t opcode, const uint8_t* data, uint32_t length);
+    void onLobbyChat(int32_t serverId, uint32_t senderUserId, uint32_t commId, uint16_t opcode, const uint8_t* data, uint16_t length);
     void lobbyServerGone(bool forced);
     // The lobby server id is gone from the system library: every holder of it forgets it.
     void forgetLobbyServer();

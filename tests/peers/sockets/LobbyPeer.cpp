@@ -29,11 +29,11 @@ LobbyPeer::~LobbyPeer()
     m_room.reset();
 }
 
-bool LobbyPeer::start()
+bool LobbyPeer::start(uint16_t port)
 {
     if (m_listener.listening())
         return true;
-    return m_listener.start([this](int client) { accepted(client); });
+    return m_listener.start([this](int client) { accepted(client); }, port);
 }
 
 void LobbyPeer::stop()
@@ -139,6 +139,12 @@ void LobbyPeer::setEchoGameMessages(bool on)
 {
     std::lock_guard guard(m_lock);
     m_echoGameMessages = on;
+}
+
+void LobbyPeer::setMessageHook(MessageHook hook)
+{
+    std::lock_guard guard(m_lock);
+    m_messageHook = std::move(hook);
 }
 
 void LobbyPeer::sendOn(Connection& connection, const std::string& bytes)
@@ -277,6 +283,16 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
                 if (answer)
                     sendOn(*connection, wire::message(0x207));
             }
+            MessageHook hook;
+            std::size_t index = 0;
+            {
+                std::lock_guard guard(m_lock);
+                hook = m_messageHook;
+                while (index < m_connections.size() && m_connections[index] != connection)
+                    ++index;
+            }
+            if (hook)
+                hook(index, message);
         }
     }
     {

@@ -57,7 +57,8 @@ public:
     LobbyPeer(const LobbyPeer&) = delete;
     LobbyPeer& operator=(const LobbyPeer&) = delete;
 
-    bool start();
+    // Listens on a free port, or on `port` (demo servers).
+    bool start(uint16_t port = 0);
     void stop();
     uint16_t port() const { return m_listener.port(); }
 
@@ -71,6 +72,11 @@ public:
     void setChannelAnswer(ChannelAnswer answer, uint32_t grantedCommId = 0, uint32_t grantedPort = 0);
     // Sends every game message (opcode below 0x9B) back as it came.
     void setEchoGameMessages(bool on);
+    // Called on the connection's own thread for every message read from it, after the
+    // peer's own answer (if any): a test or a demo server answers what the peer does not
+    // (channel lists, chat relays). Set before clients connect.
+    using MessageHook = std::function<void(std::size_t connection, const Received& message)>;
+    void setMessageHook(MessageHook hook);
 
     // UDP endpoints on 127.0.0.1 up to 127.0.0.<count> (1 to 3) at one port; each echoes
     // until told otherwise (udp(i).setMode). Stopped by stop().
@@ -142,6 +148,7 @@ private:
     CommandHandler m_commandHandler;                          // set before start()
     std::function<void(std::size_t)> m_closedHandler;         // set before start()
     std::unique_ptr<RoomPeer> m_room;                         // set up by the test thread
+    MessageHook m_messageHook;                                // guarded by m_lock
 
     std::vector<std::unique_ptr<UdpEchoPeer>> m_udp;  // set up before use by the test thread
     uint16_t m_udpPort = 0;
