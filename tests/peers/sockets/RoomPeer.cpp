@@ -6,6 +6,8 @@ namespace peers {
 namespace {
 
 constexpr uint32_t kStaleOffset = 5000;  // comm id of a stale answer: the real one + this
+// How long a kicked client has to log off before the server closes its connection.
+constexpr std::chrono::milliseconds kKickGrace{1500};
 
 std::string words(std::initializer_list<uint32_t> values)
 {
@@ -39,7 +41,33 @@ RoomPeer::~RoomPeer() { stop(); }
 
 bool RoomPeer::start() { return m_peer.start(); }
 
-void RoomPeer::stop() { m_peer.stop(); }
+void RoomPeer::stop()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    std::vector<std::thread> closers;
+    {
+        std::lock_guard guard(m_lock);
+        closers.swap(m_closers);
+    }
+    for (std::thread& closer : closers)
+        closer.join();
+    m_peer.stop();
+}
+
+// Runs under m_lock.
+void RoomPeer::closeLater(long connection)
+{
+    m_closers.emplace_back([this, connection] {
+        std::unique_lock guard(m_lock);
+        m_changed.wait_for(guard, kKickGrace, [&] { return m_stopping; });
+        guard.unlock();
+        m_peer.closeConnection(static_cast<std::size_t>(connection));
+    });
+}
 
 void RoomPeer::script(uint16_t opcode, Play play, int32_t refusalCode)
 {
@@ -532,8 +560,10 @@ void RoomPeer::handle(std::size_t connection, const LobbyPeer::Received& message
         if (targetConnection >= 0)
             m_peer.sendRaw(static_cast<std::size_t>(targetConnection), event(0x201, {first}));
         removeUser(first, out);
+        // The kicked client logs off by itself; a close at once could overtake the
+        // FORCE_LOGOFF it has still to read. Closed when it logs off, or after a grace.
         if (targetConnection >= 0)
-            m_peer.closeConnection(static_cast<std::size_t>(targetConnection));
+            closeLater(targetConnection);
         return;
     }
     case 0x117: {

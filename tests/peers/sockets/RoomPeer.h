@@ -11,7 +11,8 @@
 //   is the master); 0x309 lists the game hosts (0x402); 0x10A answers the asker with
 //   0x20D, or 0xFFF -52 with fewer players ready than needed; 0x10C answers with 0x20D;
 //   0x108 goes to all members; 0x201 kicks its target (0x201, then the connection is
-//   closed; 0x208 to the rest of its room, 0x202 to all); 0x117 boots from the room
+//   closed after a grace in which the client logs off by itself; 0x208 to the rest of its
+//   room, 0x202 to all); 0x117 boots from the room
 //   (0x21A to the target); 0x113 updates a room's data (0x219 to all); 0x305 and chat
 //   are relayed (0x89 to the room or, on comm id 0, to the server; 0x95 and 0x8F to
 //   their targets). A user who logs in gets the server's user list (0x211, comm id 0)
@@ -26,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/peers/sockets/LobbyPeer.h"
@@ -130,6 +132,7 @@ private:
     std::string slotListBody(const Room& room) const;
     std::string userRecordOf(const User& user) const;
     void send(std::vector<Answer>& out);
+    void closeLater(long connection);
 
     LobbyPeer m_peer;
     mutable std::mutex m_lock;
@@ -144,6 +147,8 @@ private:
     std::vector<Room> m_rooms;                            // guarded by m_lock
     uint32_t m_nextCommId = 1;                            // guarded by m_lock
     uint32_t m_nextInjectedId = 900001;                   // guarded by m_lock
+    bool m_stopping = false;                              // guarded by m_lock
+    std::vector<std::thread> m_closers;                   // guarded by m_lock
 };
 
 }  // namespace peers
