@@ -20,6 +20,7 @@
 #include "ClintTestSupport.h"
 #include "VRXClient2/include/VRXClint.h"
 #include "platform/Registry.h"
+#include "tests/peers/sockets/LobbyEvents.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/RoomPeer.h"
 
@@ -214,11 +215,8 @@ protected:
         lobby.setCommandHandler([this](std::size_t connection, const peers::LobbyPeer::Received& message) {
             if (message.opcode != 0x302)
                 return false;
-            std::vector<wire::Riff> riffs(2);
-            riffs[0].name = "CTRL";
-            riffs[1].name = "AX Race Server";
-            riffs[1].commId = kRaceServerComm;
-            lobby.sendRaw(connection, wire::message(0x401, wire::riffList(riffs)));
+            lobby.sendRaw(connection, peers::lobby::riffList({{"CTRL", 0, 33, "", 0, ""},
+                                                              {"AX Race Server", kRaceServerComm, 33, "", 0, ""}}));
             return true;
         });
         ASSERT_TRUE(lobby.start());

@@ -72,26 +72,6 @@ std::string serverInfoRecord(const std::string& name, uint32_t firstWord, const 
     return w.body();
 }
 
-std::string riffRecord(const Riff& riff)
-{
-    std::string data = riff.data.substr(0, 256);
-    data.resize(256, '\0');
-    Writer w;
-    w.text(riff.name).u32(riff.protocol).u32(riff.commId).text(riff.tag);
-    w.u16(riff.tag.empty() ? 1 : 2).u16(riff.firstShort).u16(riff.secondShort).u16(riff.openHere);
-    w.bytes(data).u16(riff.entryShort).u16(riff.value).u32(riff.lastWord).u8(riff.channelByte);
-    return w.body();
-}
-
-std::string riffList(const std::vector<Riff>& riffs)
-{
-    Writer w;
-    w.u32(832).u32(static_cast<uint32_t>(riffs.size()));
-    for (const Riff& riff : riffs)
-        w.bytes(riffRecord(riff));
-    return w.body();
-}
-
 std::string channelRecord(const ChannelOpen& c)
 {
     std::string data = c.data.substr(0, 256);

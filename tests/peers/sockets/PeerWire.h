@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace peers::wire {
 
@@ -38,22 +37,6 @@ std::string userRecord(uint32_t userId, const std::string& name, const std::stri
 // the port and two more words.
 std::string serverInfoRecord(const std::string& name, uint32_t firstWord, const std::string& address, uint32_t port,
                              uint32_t secondWord = 0, uint32_t thirdWord = 0);
-
-// One channel of a channel list (RIFF_LIST 0x401) as it travels.
-struct Riff {
-    std::string name;
-    uint32_t protocol = 33;
-    uint32_t commId = 0;
-    std::string tag;
-    uint16_t firstShort = 0, secondShort = 0, openHere = 0;
-    std::string data;  // up to 256 bytes, zero-filled
-    uint16_t entryShort = 0, value = 0;
-    uint32_t lastWord = 0;
-    uint8_t channelByte = 0;
-};
-std::string riffRecord(const Riff& riff);
-// RIFF_LIST body: the entry size 832, the count, the entries.
-std::string riffList(const std::vector<Riff>& riffs);
 
 // Reads big-endian values and texts; any read past the end sets failed().
 class Reader {

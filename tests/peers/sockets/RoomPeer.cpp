@@ -1,5 +1,7 @@
 #include "tests/peers/sockets/RoomPeer.h"
 
+#include "tests/peers/sockets/LobbyEvents.h"
+
 #include <algorithm>
 
 namespace peers {
@@ -25,6 +27,14 @@ std::string event(uint16_t opcode, std::initializer_list<uint32_t> values)
 std::string systemError(uint16_t opcode, int32_t code)
 {
     return event(0xFFF, {opcode, static_cast<uint32_t>(code), 0, 0});
+}
+
+lobby::Channel channelOf(const RoomPeer::Room& room)
+{
+    lobby::Channel channel{room.name, room.commId, room.protocol, room.password,
+                           static_cast<uint16_t>(room.members.size()), room.data};
+    channel.value = room.value;
+    return channel;
 }
 
 }  // namespace
@@ -285,7 +295,7 @@ void RoomPeer::removeUser(uint32_t userId, std::vector<Answer>& out)
     if (Room* room = roomOf(userId))
         leaveRoom(*user, room->commId, false, out);
     m_users.erase(std::find_if(m_users.begin(), m_users.end(), [&](const User& u) { return u.id == userId; }));
-    toAll(event(0x202, {userId}), userId, out);
+    toAll(lobby::userLeft(userId), userId, out);
 }
 
 void RoomPeer::leaveRoom(User& user, uint32_t commId, bool confirm, std::vector<Answer>& out)
@@ -335,12 +345,7 @@ void RoomPeer::openChannel(long connection, User& user, const std::string& body,
         room.members.push_back({user.id, false, user.connection < 0});
         m_rooms.push_back(room);
         out.push_back({connection, event(0x214, {room.commId, open.port})});
-        wire::Writer created;
-        std::string data = room.data;
-        data.resize(256, '\0');
-        created.u32(room.commId).text(room.name).u32(room.protocol).bytes(data);
-        created.u16(room.password.empty() ? 1 : 2).u16(room.value);
-        toAll(wire::message(0x20E, created.body()), 0, out);
+        toAll(lobby::channelCreated(channelOf(room)), 0, out);
         return;
     }
     Room* room = roomById(open.commId);
@@ -436,20 +441,10 @@ void RoomPeer::handle(std::size_t connection, const LobbyPeer::Received& message
         removeUser(user->id, out);
         return;
     case 0x302: {
-        std::vector<wire::Riff> riffs(1);
-        riffs[0].name = "CTRL";
-        for (const Room& room : m_rooms) {
-            wire::Riff riff;
-            riff.name = room.name;
-            riff.protocol = room.protocol;
-            riff.commId = room.commId;
-            riff.tag = room.password;
-            riff.secondShort = static_cast<uint16_t>(room.members.size());
-            riff.data = room.data;
-            riff.value = room.value;
-            riffs.push_back(riff);
-        }
-        out.push_back({asker, wire::message(0x401, wire::riffList(riffs))});
+        std::vector<lobby::Channel> channels{{"CTRL", 0, 33, "", 0, ""}};
+        for (const Room& room : m_rooms)
+            channels.push_back(channelOf(room));
+        out.push_back({asker, lobby::riffList(channels)});
         return;
     }
     case 0x101:
@@ -605,7 +600,7 @@ uint32_t RoomPeer::injectPlayer(const std::string& name, const std::string& room
     User user{m_nextInjectedId++, name, "injected", "127.0.0.1", -1};
     m_users.push_back(user);
     std::vector<Answer> out;
-    toAll(wire::message(0x203, userRecordOf(user)), user.id, out);
+    toAll(lobby::userJoined(user.id, user.name), user.id, out);
     room->members.push_back({user.id, false, true});
     toRoom(*room, event(0x20C, {user.id, room->commId}), user.id, out);
     toAll(event(0x206, {room->commId, static_cast<uint32_t>(room->members.size())}), 0, out);
@@ -620,10 +615,8 @@ bool RoomPeer::injectChat(uint32_t userId, const std::string& text)
     const Room* room = roomOf(userId);
     if (!room)
         return false;
-    wire::Writer w;
-    w.u32(userId).u32(room->commId).bytes(text).u8(0);
     std::vector<Answer> out;
-    toRoom(*room, wire::message(0x89, w.body()), userId, out);
+    toRoom(*room, lobby::channelChat(userId, room->commId, text), userId, out);
     send(out);
     return true;
 }
