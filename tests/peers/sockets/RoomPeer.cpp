@@ -591,6 +591,22 @@ void RoomPeer::handle(std::size_t connection, const LobbyPeer::Received& message
     }
 }
 
+bool RoomPeer::addRoom(const std::string& name, const std::string& data)
+{
+    std::lock_guard guard(m_lock);
+    if (name.empty() || std::any_of(m_rooms.begin(), m_rooms.end(), [&](const Room& room) { return room.name == name; }))
+        return false;
+    Room room;
+    room.commId = m_nextCommId++;
+    room.name = name;
+    room.data = data;
+    m_rooms.push_back(room);
+    std::vector<Answer> out;
+    toAll(lobby::channelCreated(channelOf(room)), 0, out);
+    send(out);
+    return true;
+}
+
 uint32_t RoomPeer::injectPlayer(const std::string& name, const std::string& roomName)
 {
     std::lock_guard guard(m_lock);

@@ -85,6 +85,9 @@ public:
     // How many ready players START_GAME_SERVER needs (2).
     void setPlayersNeeded(int count);
 
+    // A room the server holds from the start (a demo's), without members; false when the
+    // name is taken.
+    bool addRoom(const std::string& name, const std::string& data = {});
     // Puts a player without a connection into a room; its id, or 0 when there is no
     // such room. The others hear 0x203, the room's members 0x20C.
     uint32_t injectPlayer(const std::string& name, const std::string& roomName);
