@@ -1,13 +1,17 @@
 #include "VRXClient2/CallbackBlocks.h"
 
 #include <mutex>
+#include <new>
 
 namespace CallbackBlocks {
 namespace {
 
+// Never destroyed (late callbacks), in static storage so an unloaded library leaves no
+// block behind.
 std::mutex& lock()
 {
-    static std::mutex* blocksLock = new std::mutex;  // never destroyed: late callbacks
+    alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+    static std::mutex* blocksLock = new (storage) std::mutex;
     return *blocksLock;
 }
 

@@ -1,6 +1,7 @@
 #include "VRXClient2/CommunicateHolder.h"
 
 #include <mutex>
+#include <new>
 
 #include "Common/VRXLib/Src/LogStream.h"
 #include "VRXClient2/CallbackBlocks.h"
@@ -9,25 +10,24 @@
 
 namespace {
 
-std::mutex& holderLock()
+// Never destroyed (a late callback must find them), and kept in static storage rather
+// than on the heap, so an unloaded library leaves no block behind.
+template <typename T>
+T& lasting()
 {
-    static std::mutex* lock = new std::mutex;  // never destroyed: callbacks may come late
-    return *lock;
-}
-
-std::shared_ptr<VRXCommunicate>& holder()
-{
-    static auto* object = new std::shared_ptr<VRXCommunicate>;
+    alignas(T) static unsigned char storage[sizeof(T)];
+    static T* object = new (storage) T;
     return *object;
 }
 
+struct HolderLock : std::mutex {};
 // Only one InitCommunicate or ExitCommunicate runs at a time: loading and unloading the
 // libraries are not to overlap.
-std::mutex& lifecycleLock()
-{
-    static std::mutex* lock = new std::mutex;
-    return *lock;
-}
+struct LifecycleLock : std::mutex {};
+
+std::mutex& holderLock() { return lasting<HolderLock>(); }
+std::mutex& lifecycleLock() { return lasting<LifecycleLock>(); }
+std::shared_ptr<VRXCommunicate>& holder() { return lasting<std::shared_ptr<VRXCommunicate>>(); }
 
 void destroy(std::shared_ptr<VRXCommunicate> object)
 {

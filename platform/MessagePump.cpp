@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "platform/Thread.h"
 
@@ -13,7 +14,9 @@ namespace {
 std::atomic<void (*)()> g_hook{nullptr};
 
 // Queues by thread id. Built on first use and never destroyed, so a thread that pumps
-// while the process exits never finds it gone.
+// while the process exits never finds it gone; in static storage rather than on the
+// heap, so a library that links this and is unloaded leaves no block behind (its queues
+// are empty by then: a thread's queue goes when its last message is taken).
 struct Queues {
     std::mutex lock;
     std::map<uint32_t, std::deque<WindowMessage>> byThread;
@@ -21,7 +24,8 @@ struct Queues {
 
 Queues& queues()
 {
-    static Queues* all = new Queues;
+    alignas(Queues) static unsigned char storage[sizeof(Queues)];
+    static Queues* all = new (storage) Queues;
     return *all;
 }
 

@@ -21,6 +21,24 @@ TEST_F(Lifecycle, SecondInitIsRefusedAndExitInitStartsAfresh)
     EXPECT_NE(logText().find("Start VRXClient Log"), std::string::npos);
 }
 
+// Each side's lists start at that side's "not connected" id, never at server 0 (the
+// system library's first server, the lobby).
+TEST_F(Lifecycle, ListsStartAtTheirSidesNotConnectedIds)
+{
+    const auto communicate = object();
+    EXPECT_EQ(communicate->mRoomInfo.ChannelObject.ServerId(), -6);
+    EXPECT_EQ(communicate->mLobbyInfo.ChannelObject.ServerId(), -75);
+    EXPECT_EQ(communicate->mRoomInfo.UserObject.CommId(), -65);
+    EXPECT_EQ(communicate->mLobbyInfo.ChannelObject.GetCurrentCommId(), -65);
+    FakeSys_SetResult("VRXConnectToServer", 0);
+    ASSERT_EQ(connect(), 0);
+    const int lists = FakeSys_CallCount("VRXGetRIFFList");
+    EXPECT_EQ(UpdateRoomList(), VRX_NOT_CONNECTED);
+    EXPECT_EQ(UpdateRoomUserList(), VRX_NOT_CONNECTED);
+    EXPECT_EQ(FakeSys_CallCount("VRXGetRIFFList"), lists);
+    EXPECT_EQ(FakeSys_CallCount("VRXGetUserList"), 0);
+}
+
 TEST_F(Lifecycle, WithoutTheSystemLibraryTheObjectStillExists)
 {
     ASSERT_EQ(ExitCommunicate(), 0);
