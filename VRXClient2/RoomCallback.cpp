@@ -230,7 +230,6 @@ void VRXCommunicate::handleRoomEvent(uint32_t opcode, const uint8_t* data, uint3
         const std::string name = roomUserName(record.userId);
         mReadyList.ChangeUserReadyForGame(record);
         if (record.master) {
-            mRoomInfo.channelMasterUserId = record.userId;
             mRoomMaster.store(record.userId);
             LogLine(-3, "User %d:%s is the new master for the channel", record.userId, name.c_str());
         }
