@@ -49,34 +49,46 @@ void LobbyPeer::stop()
     for (auto& thread : m_threads)
         thread.join();
     m_threads.clear();
-    std::lock_guard guard(m_lock);
-    for (auto& connection : m_connections) {
-        if (connection->fd >= 0)
-            ::close(connection->fd);
-        connection->fd = -1;
+    RoomPeer* server;
+    {
+        std::lock_guard guard(m_lock);
+        for (auto& connection : m_connections) {
+            if (connection->fd >= 0)
+                ::close(connection->fd);
+            connection->fd = -1;
+        }
+        m_listener.close();
+        for (auto& endpoint : m_udp)
+            endpoint->stop();
+        server = m_room.get();
     }
-    m_listener.close();
-    for (auto& endpoint : m_udp)
-        endpoint->stop();
-    if (m_room)
-        m_room->stop();
+    if (server)
+        server->stop();
 }
 
 bool LobbyPeer::startRoomServer()
 {
-    if (!m_room)
-        m_room = std::make_unique<RoomPeer>();
-    return m_room->start();
+    RoomPeer& server = room();
+    if (!server.start())
+        return false;
+    std::lock_guard guard(m_lock);
+    m_roomPort = server.port();
+    return true;
 }
 
 RoomPeer& LobbyPeer::room()
 {
+    std::lock_guard guard(m_lock);
     if (!m_room)
         m_room = std::make_unique<RoomPeer>();
     return *m_room;
 }
 
-uint16_t LobbyPeer::roomPort() const { return m_room ? m_room->port() : 0; }
+uint16_t LobbyPeer::roomPort() const
+{
+    std::lock_guard guard(m_lock);
+    return m_roomPort;
+}
 
 void LobbyPeer::setServerInfoAnswer(bool on)
 {
@@ -86,13 +98,13 @@ void LobbyPeer::setServerInfoAnswer(bool on)
 
 void LobbyPeer::answerServerInfo(Connection& connection)
 {
-    bool answer;
+    uint16_t port;
     {
         std::lock_guard guard(m_lock);
-        answer = m_answerServerInfo && m_room && m_room->port() != 0;
+        port = m_answerServerInfo ? m_roomPort : 0;
     }
-    if (answer)
-        sendOn(connection, wire::message(0x20D, wire::serverInfoRecord("Room Server", 0, "127.0.0.1", m_room->port())));
+    if (port != 0)
+        sendOn(connection, wire::message(0x20D, wire::serverInfoRecord("Room Server", 0, "127.0.0.1", port)));
 }
 
 bool LobbyPeer::startUdp(std::size_t count)

@@ -147,7 +147,8 @@ private:
     bool m_answerServerInfo = true;                           // guarded by m_lock
     CommandHandler m_commandHandler;                          // set before start()
     std::function<void(std::size_t)> m_closedHandler;         // set before start()
-    std::unique_ptr<RoomPeer> m_room;                         // set up by the test thread
+    std::unique_ptr<RoomPeer> m_room;                         // guarded by m_lock
+    uint16_t m_roomPort = 0;                                  // guarded by m_lock
     MessageHook m_messageHook;                                // guarded by m_lock
 
     std::vector<std::unique_ptr<UdpEchoPeer>> m_udp;  // set up before use by the test thread
