@@ -204,6 +204,16 @@ TEST_F(Room, ConnectionFaults)
     EXPECT_EQ(DisconnectFromRoomServer(), 0);
     EXPECT_EQ(FakeSys_CallCount("VRXLogOffServer"), afterRefusal);
     EXPECT_EQ(SendChatToRoom("hi", 2), VRX_NOT_CONNECTED);
+
+    // A failure after the log-in (no room list) logs the server off and keeps no id.
+    FakeSys_ClearReactions("VRXGetRIFFList");
+    EXPECT_EQ(ConnectToRoomServer("Alpha", ""), VRX_TIME_OUT_EXCEEDED);
+    const int32_t afterFailure = FakeSys_CallCount("VRXLogOffServer");
+    EXPECT_EQ(DisconnectFromRoomServer(), 0);
+    EXPECT_EQ(FakeSys_CallCount("VRXLogOffServer"), afterFailure);
+    const int32_t slots = FakeSys_CallCount("VRXGetSlotList");
+    EXPECT_EQ(UpdateRoomSlotList(), 0);
+    EXPECT_EQ(FakeSys_CallCount("VRXGetSlotList"), slots);
 }
 
 // FORCE_LOGOFF from the room server: the system library logged off every server.
