@@ -5,7 +5,8 @@
 // the test push any bytes (events, split or merged messages, hostile lengths) and close a
 // connection. It records every message it receives, with bounded waits.
 // Its UDP endpoints stand on 127.0.0.1, 127.0.0.2 and 127.0.0.3 at one port, each
-// echoing, echoing after its own delay or silent.
+// echoing, echoing after its own delay or silent. Beside it a room server (RoomPeer) can
+// run on a port of its own, which the lobby names in its answer to GET_SERVER_INFO.
 // No Qt, so threaded tests under ThreadSanitizer can use it.
 #pragma once
 
