@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Common/VRXLib/Src/LogStream.h"
 #include "FuzzInput.h"
 #include "VRXClient2/CommunicateHolder.h"
 #include "VRXClient2/VRXCommunicate.h"
@@ -18,6 +19,7 @@ VRXCommunicate& object()
     static const bool made = [] {
         platform::setClock(&clock);
         InitCommunicateInternal();
+        CloseLog();  // millions of runs would only fill the disk
         return true;
     }();
     (void)made;
