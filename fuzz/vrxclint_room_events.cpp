@@ -1,33 +1,17 @@
 // The lobby client's handling of what the room server sends, as the system library hands
 // it over: the first byte picks a system event or a chat line, two bytes the opcode, and
 // the rest is the delivered record (events) or message data (chat). The room side stands
-// as while its server is being connected, so every event is taken. The system library's
-// calls that the room side makes on this path answer as for a server it does not know,
-// through functions of their own types (the binder's stand-ins take any arguments, which
-// the function-type check of this build does not allow).
+// as while its server is being connected, so every event is taken.
 #include <cstdint>
 #include <cstdlib>
 
-#include "VRXClient2/Binder/DLLBinder.h"
-#include "VRXDll/SharedRecords.h"
-
+#include "Common/VRXLib/Src/LogStream.h"
 #include "FuzzInput.h"
 #include "VRXClient2/CommunicateHolder.h"
 #include "VRXClient2/VRXCommunicate.h"
 #include "platform/Clock.h"
 
 namespace {
-
-int32_t noUserData(int32_t, uint32_t, UserRecord*) { return -6; }
-int32_t noServer(int32_t) { return -20; }
-int32_t noChannel(int32_t, uint32_t) { return -6; }
-
-void answerAsForAnUnknownServer()
-{
-    VRXDLLFunctionTable[VRXDLLSlot::VRXGetUserData].address = reinterpret_cast<platform::FarProc>(&noUserData);
-    VRXDLLFunctionTable[VRXDLLSlot::VRXLogOffServer].address = reinterpret_cast<platform::FarProc>(&noServer);
-    VRXDLLFunctionTable[VRXDLLSlot::VRXCloseCommChannel].address = reinterpret_cast<platform::FarProc>(&noChannel);
-}
 
 // One object for the whole run; its 1-second pauses pass on a fake clock.
 VRXCommunicate& object()
@@ -36,7 +20,7 @@ VRXCommunicate& object()
     static const bool made = [] {
         platform::setClock(&clock);
         InitCommunicateInternal();
-        answerAsForAnUnknownServer();
+        CloseLog();  // millions of runs would only fill the disk
         return true;
     }();
     (void)made;
