@@ -43,9 +43,6 @@ int32_t withObjectAndBlocks(uint32_t blocks, bool blocksFirst, Operation operati
     });
 }
 
-// Operations of the room side that this build does not offer yet.
-int32_t notImplemented(VRXCommunicate&) { return VRX_NOT_IMPLEMENTED; }
-
 }  // namespace
 
 extern "C" {
@@ -217,7 +214,12 @@ const char* GetCurrentRoomName(void)
 {
     try {
         const auto object = AcquireCommunicate();
-        return object ? object->mRoomInfo.ChannelObject.CurrentNameStorage() : nullptr;
+        if (!object)
+            return nullptr;
+        // A copy per thread: the delivery thread changes the current name at any time.
+        thread_local char name[33];
+        CopyTextField(name, sizeof name, object->mRoomInfo.ChannelObject.GetCurrentName().c_str());
+        return name;
     } catch (...) {
         return nullptr;
     }
@@ -250,36 +252,138 @@ int32_t RequestPingUpdate(int32_t kind, int32_t value)
     return withObject([&](VRXCommunicate& object) { return object.RequestPingUpdate(kind, value); });
 }
 
-int32_t StartGameServer(int32_t) { return withObject(notImplemented); }
-int32_t StartSinglePlayerGame(void) { return withObject(notImplemented); }
-
-int32_t ConnectToRoomServer(const char*, const char*)
+int32_t StartGameServer(int32_t autoLaunch)
 {
-    return withObjectAndBlocks(kConnectBlocks, false, notImplemented);
+    return withObject([&](VRXCommunicate& object) { return object.StartGameServer(autoLaunch); });
 }
-int32_t DisconnectFromRoomServer(void) { return withObject(notImplemented); }
-int32_t SetRoomServerSleep(uint16_t) { return withObject(notImplemented); }
-int32_t ChangeToRoom(const char*, const char*) { return withObject(notImplemented); }
-int32_t ChangeToRoomAtSlot(const char*, const char*, int32_t, int32_t) { return withObject(notImplemented); }
-int32_t ChangeToCreatedRoom(const RoomDescription*) { return withObject(notImplemented); }
-int32_t ChangeToCreatedRoomAtSlot(const RoomDescription*, int32_t, int32_t) { return withObject(notImplemented); }
-int32_t ConnectToRoomLobby(void) { return withObject(notImplemented); }
-int32_t LeaveRoom(void) { return withObject(notImplemented); }
-int32_t ChangeRoomInformation(const char*, const void*) { return withObject(notImplemented); }
-int32_t RoomRequestSlot(int32_t, int32_t) { return withObject(notImplemented); }
-int32_t RoomFreeSlot(void) { return withObject(notImplemented); }
-int32_t UpdateRoomSlotList(void) { return withObject(notImplemented); }
-int32_t RoomReadyPlayer(int32_t) { return withObject(notImplemented); }
-int32_t GetGameServerInfo(const char*) { return withObject(notImplemented); }
-int32_t KickUserOutOfRoom(uint32_t) { return withObject(notImplemented); }
-int32_t KickUserOutOfSystem(uint32_t) { return withObject(notImplemented); }
-int32_t SendSystemMessageToRoom(const char*, uint32_t) { return withObject(notImplemented); }
-int32_t SendChatToRoom(const char*, uint32_t) { return withObject(notImplemented); }
-int32_t SendChatToUserInRoom(uint32_t, const char*, uint32_t) { return withObject(notImplemented); }
-int32_t SendChatToUsersInRoom(const uint32_t*, const char*, uint32_t) { return withObject(notImplemented); }
-int32_t SendLoggedChatToRoom(const char*, uint32_t) { return withObject(notImplemented); }
-int32_t SendLoggedChatToUserInRoom(uint32_t, const char*, uint32_t) { return withObject(notImplemented); }
-int32_t SendLoggedChatToUsersInRoom(const uint32_t*, const char*, uint32_t) { return withObject(notImplemented); }
+
+int32_t StartSinglePlayerGame(void)
+{
+    return withObject([](VRXCommunicate& object) { return object.StartSinglePlayerGame(); });
+}
+
+int32_t ConnectToRoomServer(const char* roomName, const char* password)
+{
+    return withObjectAndBlocks(kConnectBlocks, false,
+                               [&](VRXCommunicate& object) { return object.ConnectToRoomServer(roomName, password); });
+}
+
+int32_t DisconnectFromRoomServer(void)
+{
+    return withObject([](VRXCommunicate& object) { return object.DisconnectFromRoomServer(); });
+}
+
+int32_t SetRoomServerSleep(uint16_t sleep)
+{
+    return withObject([&](VRXCommunicate& object) { return object.SetRoomServerSleep(sleep); });
+}
+
+int32_t ChangeToRoom(const char* roomName, const char* password)
+{
+    return withObject([&](VRXCommunicate& object) { return object.ChangeToRoomAtSlot(roomName, password, -1, 0); });
+}
+
+int32_t ChangeToRoomAtSlot(const char* roomName, const char* password, int32_t slot, int32_t slotWord)
+{
+    return withObject(
+        [&](VRXCommunicate& object) { return object.ChangeToRoomAtSlot(roomName, password, slot, slotWord); });
+}
+
+int32_t ChangeToCreatedRoom(const RoomDescription* room)
+{
+    return withObject([&](VRXCommunicate& object) { return object.ChangeToCreatedRoomAtSlot(room, -1, 0); });
+}
+
+int32_t ChangeToCreatedRoomAtSlot(const RoomDescription* room, int32_t slot, int32_t slotWord)
+{
+    return withObject([&](VRXCommunicate& object) { return object.ChangeToCreatedRoomAtSlot(room, slot, slotWord); });
+}
+
+int32_t ConnectToRoomLobby(void)
+{
+    return withObject([](VRXCommunicate& object) { return object.ConnectToRoomLobby(); });
+}
+
+int32_t LeaveRoom(void)
+{
+    return withObject([](VRXCommunicate& object) { return object.LeaveRoom(); });
+}
+
+int32_t ChangeRoomInformation(const char* roomName, const void* channelData256)
+{
+    return withObject([&](VRXCommunicate& object) { return object.ChangeRoomInformation(roomName, channelData256); });
+}
+
+int32_t RoomRequestSlot(int32_t slot, int32_t slotWord)
+{
+    return withObject([&](VRXCommunicate& object) { return object.RoomRequestSlot(slot, slotWord); });
+}
+
+int32_t RoomFreeSlot(void)
+{
+    return withObject([](VRXCommunicate& object) { return object.RoomFreeSlot(); });
+}
+
+int32_t UpdateRoomSlotList(void)
+{
+    return withObject([](VRXCommunicate& object) { return object.UpdateRoomSlotList(); });
+}
+
+int32_t RoomReadyPlayer(int32_t ready)
+{
+    return withObject([&](VRXCommunicate& object) { return object.RoomReadyPlayer(ready); });
+}
+
+int32_t GetGameServerInfo(const char* roomName)
+{
+    return withObject([&](VRXCommunicate& object) { return object.GetGameServerInfo(roomName); });
+}
+
+int32_t KickUserOutOfRoom(uint32_t userId)
+{
+    return withObject([&](VRXCommunicate& object) { return object.KickUserOutOfRoom(userId); });
+}
+
+int32_t KickUserOutOfSystem(uint32_t userId)
+{
+    return withObject([&](VRXCommunicate& object) { return object.KickUserOutOfSystem(userId); });
+}
+
+int32_t SendSystemMessageToRoom(const char* text, uint32_t size)
+{
+    return withObject([&](VRXCommunicate& object) { return object.SendSystemMessageToRoom(text, size); });
+}
+
+int32_t SendChatToRoom(const char* text, uint32_t size)
+{
+    return withObject([&](VRXCommunicate& object) { return object.SendChatToRoom(false, text, size); });
+}
+
+int32_t SendLoggedChatToRoom(const char* text, uint32_t size)
+{
+    return withObject([&](VRXCommunicate& object) { return object.SendChatToRoom(true, text, size); });
+}
+
+int32_t SendChatToUserInRoom(uint32_t userId, const char* text, uint32_t size)
+{
+    return withObject([&](VRXCommunicate& object) { return object.SendChatToUserInRoom(false, userId, text, size); });
+}
+
+int32_t SendLoggedChatToUserInRoom(uint32_t userId, const char* text, uint32_t size)
+{
+    return withObject([&](VRXCommunicate& object) { return object.SendChatToUserInRoom(true, userId, text, size); });
+}
+
+int32_t SendChatToUsersInRoom(const uint32_t* userIds, const char* text, uint32_t size)
+{
+    return withObject(
+        [&](VRXCommunicate& object) { return object.SendChatToUsersInRoom(false, userIds, text, size); });
+}
+
+int32_t SendLoggedChatToUsersInRoom(const uint32_t* userIds, const char* text, uint32_t size)
+{
+    return withObject([&](VRXCommunicate& object) { return object.SendChatToUsersInRoom(true, userIds, text, size); });
+}
 
 int32_t SendChatToAllUsersLoggedIn(const char* text, uint32_t size)
 {

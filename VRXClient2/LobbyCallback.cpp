@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "VRXClient2/CallbackBlocks.h"
+#include "VRXClient2/ChatText.h"
 #include "VRXClient2/ClientServices.h"
 #include "VRXClient2/CommunicateHolder.h"
 #include "VRXClient2/SystemLibrary.h"
@@ -39,27 +40,6 @@ uint32_t wordAt(const uint8_t* data, std::size_t offset)
     uint32_t word;
     std::memcpy(&word, data + offset, sizeof word);
     return word;
-}
-
-// How many bytes of ids stand in front of the text of a chat line of this wire opcode:
-// one target id for the one-user types, a count and that many ids for the list types.
-// -1 when the ids do not fit in the length.
-int32_t idBytesBefore(uint16_t type, const uint8_t* data, uint16_t length)
-{
-    switch (type) {
-    case 0x85: case 0x86: case 0x87:
-    case 0x93: case 0x94: case 0x95: case 0x96: case 0x97: case 0x98:
-        return length >= 4 ? 4 : -1;
-    case 0x83: case 0x84:
-    case 0x8F: case 0x90: case 0x91: case 0x92: {
-        if (length < 4)
-            return -1;
-        const uint64_t bytes = 4 + 4ull * wordAt(data, 0);
-        return bytes <= length ? static_cast<int32_t>(bytes) : -1;
-    }
-    default:
-        return 0;
-    }
 }
 
 int32_t chatLevel(uint16_t type)
@@ -310,7 +290,7 @@ void VRXCommunicate::onLobbyChat(int32_t serverId, uint32_t senderUserId, uint32
         name = TextWithin(sender.userName, 31);
     else
         name = FormatText("*Player %d*", static_cast<int32_t>(senderUserId));
-    const int32_t skip = idBytesBefore(opcode, data, length);
+    const int32_t skip = ChatIdBytesBefore(opcode, data, length);
     const std::string text = skip < 0 ? std::string() : TextWithin(data + skip, length - static_cast<uint32_t>(skip));
     const int32_t current = mLobbyInfo.ChannelObject.GetCurrentCommId();
     if (commId != 0 && static_cast<int32_t>(commId) != current) {

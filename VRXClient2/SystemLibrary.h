@@ -128,6 +128,60 @@ VRXCLINT_BINDER_CALL inline int32_t AnalyzeProtocolInit()
     return VRXCLINT_BOUND(AnalyzeAPIFunctionTable, AnalyzeAPISlot::AnalyzeProtocolInit, int32_t())();
 }
 
+VRXCLINT_BINDER_CALL inline int32_t AddCommChannelAtSlot(int32_t serverId, uint32_t protocol, uint32_t commId, ChannelRequest* request,
+                                    uint32_t flags, int32_t slot, uint32_t joinWord)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXAddCommChannelAtSlot,
+                          int32_t(int32_t, uint32_t, uint32_t, ChannelRequest*, uint32_t, int32_t, uint32_t))(
+        serverId, protocol, commId, request, flags, slot, joinWord);
+}
+VRXCLINT_BINDER_CALL inline int32_t SetCommChannelFlags(int32_t serverId, uint32_t commId, uint32_t flags)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXSetCommChannelFlags,
+                          int32_t(int32_t, uint32_t, uint32_t))(serverId, commId, flags);
+}
+VRXCLINT_BINDER_CALL inline int32_t SetCommChannelData(int32_t serverId, const ChannelRequest* request)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXSetCommChannelData,
+                          int32_t(int32_t, const ChannelRequest*))(serverId, request);
+}
+VRXCLINT_BINDER_CALL inline int32_t RequestSlotPosition(int32_t serverId, uint32_t commId, uint32_t slot, uint32_t thirdWord)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXRequestSlotPosition,
+                          int32_t(int32_t, uint32_t, uint32_t, uint32_t))(serverId, commId, slot, thirdWord);
+}
+VRXCLINT_BINDER_CALL inline int32_t FreeSlotPosition(int32_t serverId, uint32_t commId)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXFreeSlotPosition, int32_t(int32_t, uint32_t))(serverId,
+                                                                                                             commId);
+}
+VRXCLINT_BINDER_CALL inline int32_t GetSlotList(int32_t serverId, uint32_t commId)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXGetSlotList, int32_t(int32_t, uint32_t))(serverId,
+                                                                                                        commId);
+}
+VRXCLINT_BINDER_CALL inline int32_t GetReadyList(int32_t serverId, uint32_t commId)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXGetReadyList, int32_t(int32_t, uint32_t))(serverId,
+                                                                                                         commId);
+}
+VRXCLINT_BINDER_CALL inline int32_t StartGameServer(int32_t serverId, uint32_t commId)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXStartGameServer, int32_t(int32_t, uint32_t))(serverId,
+                                                                                                            commId);
+}
+VRXCLINT_BINDER_CALL inline int32_t StartGame(int32_t serverId, uint32_t commId, uint32_t startFlag)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXStartGame, int32_t(int32_t, uint32_t, uint32_t))(
+        serverId, commId, startFlag);
+}
+VRXCLINT_BINDER_CALL inline int32_t SendCommand(int32_t serverId, uint32_t commId, uint32_t opcode, const void* record, uint32_t length)
+{
+    return VRXCLINT_BOUND(VRXDLLFunctionTable, VRXDLLSlot::VRXSendCommand,
+                          int32_t(int32_t, uint32_t, uint32_t, const void*, uint32_t))(serverId, commId, opcode,
+                                                                                      record, length);
+}
+
 #undef VRXCLINT_BOUND
 
 }  // namespace Sys

@@ -13,9 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "VRXClient2/GameLauncher.h"
+#include "VRXClient2/SlotList.h"
 #include "VRXClient2/VRXChannelListObject.h"
+#include "VRXClient2/VRXReadyListObject.h"
 #include "VRXClient2/VRXUserListObject.h"
 #include "VRXClient2/include/VRXClint.h"
 
@@ -69,6 +74,9 @@ inline constexpr int32_t kLobbyNotConnected = -75;
 // Room server id while not connected.
 inline constexpr int32_t kRoomNotConnected = -6;
 
+// Reads a value of the game-launch settings under HKEY_LOCAL_MACHINE (ReadSystemValue).
+std::optional<std::string> ReadLaunchValue(std::string_view key, std::string_view name, std::size_t size);
+
 class VRXCommunicate {
 public:
     VRXCommunicate();
@@ -114,6 +122,40 @@ public:
     int32_t SendChatToLobby(bool logged, const char* text, uint32_t size);
     int32_t SendChatToBuddy(bool logged, uint32_t userId, const char* text, uint32_t size);
 
+    // Room server (RoomConnection.cpp).
+    int32_t ConnectToRoomServer(const char* roomName, const char* password);
+    int32_t DisconnectFromRoomServer();
+    int32_t SetRoomServerSleep(uint16_t sleep);
+    // The system library's callbacks of the room server (RoomCallback.cpp).
+    static void RoomCallback(uint32_t serverId, uint32_t opcode, void* record, uint32_t length, void* context);
+    static void RoomChatCallback(uint32_t serverId, uint32_t senderUserId, uint32_t commId, uint16_t opcode,
+                                 const uint8_t* data, uint16_t length, void* context);
+    // Room changes (RoomChanges.cpp).
+    int32_t ChangeToRoomAtSlot(const char* name, const char* password, int32_t slot, int32_t slotWord);
+    int32_t ChangeToCreatedRoomAtSlot(const RoomDescription* room, int32_t slot, int32_t slotWord);
+    int32_t ConnectToRoomLobby();
+    int32_t LeaveRoom();
+    int32_t ChangeRoomInformation(const char* name, const void* channelData256);
+    // Slots (RoomSlots.cpp).
+    int32_t RoomRequestSlot(int32_t slot, int32_t slotWord);
+    int32_t RoomFreeSlot();
+    int32_t UpdateRoomSlotList();
+    // Ready list and game start (GameStart.cpp).
+    int32_t RoomReadyPlayer(int32_t ready);
+    int32_t GetReadyList();
+    int32_t CountReadyPlayers() const;
+    int32_t GetGameServerInfo(const char* roomName);
+    int32_t StartGameServer(int32_t autoLaunch);
+    int32_t StartSinglePlayerGame();
+    // Room chat senders (RoomChatSenders.cpp).
+    int32_t SendChatToRoom(bool logged, const char* text, uint32_t size);
+    int32_t SendChatToUserInRoom(bool logged, uint32_t userId, const char* text, uint32_t size);
+    int32_t SendChatToUsersInRoom(bool logged, const uint32_t* userIds, const char* text, uint32_t size);
+    // Kick and system message (KickAndSystemMessage.cpp).
+    int32_t KickUserOutOfRoom(uint32_t userId);
+    int32_t KickUserOutOfSystem(uint32_t userId);
+    int32_t SendSystemMessageToRoom(const char* text, uint32_t size);
+
     // Connection analyzer.
     int32_t StartAnalyzer();
     int32_t SetAnalyzeConnectionRange(const int32_t (&values)[6]);
@@ -133,8 +175,48 @@ public:
     char mLobbyHost[128] = {};  // guarded by mLock
     uint32_t mLobbyPort = 0;
     std::atomic<int32_t> mAutoLaunch{0};
+    VRXReadyListObject mReadyList{mLock};
+    SlotList mSlotList;  // guarded by mLock
+    // The current room's master, 0 while none is known.
+    std::atomic<uint32_t> mRoomMaster{0};
+    // While the room server is being connected its id is not known yet: its events pass.
+    std::atomic<bool> mRoomConnecting{false};
+    vrxclient::GameLauncher mGameLauncher{ReadLaunchValue};
 
 private:
+    // Room side helpers.
+    void markRoomNotConnected();
+    void logOffRoomAfterFailure(int32_t id);
+    int32_t CreateRoomLobby();
+    int32_t EnterRoom(const char* name, const char* password, int32_t slot, int32_t slotWord);
+    int32_t CreateRoom(const RoomDescription* room, int32_t slot, int32_t slotWord);
+    int32_t RoomCloseCommChannel();
+    void pointRoomAt(int32_t serverId, int32_t commId);
+    void setNoRoom();
+    // The room's user, ready and slot lists after entering it; leaves it on a failure.
+    int32_t askRoomLists();
+    bool isRoomServer(uint32_t serverId) const;
+    void onRoomEvent(uint32_t serverId, uint32_t opcode, const uint8_t* data, uint32_t length);
+    void handleRoomEvent(uint32_t opcode, const uint8_t* data, uint32_t length, const std::string& stamp);
+    void onRoomChat(uint32_t serverId, uint32_t senderUserId, uint32_t commId, uint16_t opcode, const uint8_t* data,
+                    uint16_t length);
+    void roomServerGone(bool crashed);
+    std::string roomUserName(uint32_t userId) const;
+    void roomNotice(const std::string& userName, uint32_t userId, const char* text);
+    void lostRoomNotice(const char* text);
+    void notifyRoom(const ChannelRecord& record, int32_t change, const char* hidingText) const;
+    void notifyRoomEntry(int32_t index, int32_t change, const char* hidingText) const;
+    void notifyCurrentRoomWithSlots();
+    void setGameServerState(uint32_t commId, uint8_t state, const char* hidingText);
+    void setRoomChannelMaster(const uint8_t* data, uint32_t length);
+    void onSlotUpdate(const uint8_t* data, const char* when);
+    void onSlotList(const uint8_t* data, uint32_t length, const char* when);
+    int32_t slotRequest(int (*send)(int32_t, uint32_t, int32_t, int32_t), int32_t first, int32_t second);
+    int32_t roomChatChecks(const char* text, uint32_t size) const;
+    vrxclient::LaunchSide roomLaunchSide() const;
+    void CallStartGameCallback();
+    int32_t LaunchRoomGame();
+
     void onLobbyEvent(int32_t serverId, uint32_t opcode, const uint8_t* data, uint32_t length);
     void onLobbyChat(int32_t serverId, uint32_t senderUserId, uint32_t commId, uint16_t opcode, const uint8_t* data, uint16_t length);
     void lobbyServerGone(bool forced);

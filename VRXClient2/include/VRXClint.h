@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "Common/VRXLib/Src/VRXStatus.h"  // results, VRXC_NO_CALLBACKS_INITIALIZED among them
+#include "VRXClient2/include/SlotInfo.h"
 #include "VRXDll/SharedRecords.h"
 
 // Change codes of the list callbacks.

@@ -153,10 +153,10 @@ TEST_F(Lifecycle, ExportsWithoutTheObjectOrTheBlocks)
     EXPECT_EQ(ConnectToLobbyServer("ann", 7, nullptr, 0, nullptr, 0), VRXC_NO_CALLBACKS_INITIALIZED);
     EXPECT_EQ(ConnectToRoomServer("a", ""), VRXC_NO_CALLBACKS_INITIALIZED);
     EXPECT_EQ(logText(), before);
-    // The room side is not built here yet.
+    // With the blocks: the room server needs the lobby; single play needs its settings.
     game.registerAll();
-    EXPECT_EQ(ConnectToRoomServer("a", ""), VRX_NOT_IMPLEMENTED);
-    EXPECT_EQ(StartSinglePlayerGame(), VRX_NOT_IMPLEMENTED);
+    EXPECT_EQ(ConnectToRoomServer("a", ""), VRX_LOBBY_NOT_CONNECTED);
+    EXPECT_EQ(StartSinglePlayerGame(), VRX_REGISTRY_NOT_FOUND);
 }
 
 using LobbyConnection = ClintFixture;

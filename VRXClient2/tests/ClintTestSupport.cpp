@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -78,10 +79,10 @@ void Game::registerBlocks(bool chat, bool list, bool status, bool find)
     if (chat)
         RegisterChatCallbacks(&Game::chatSlot, nullptr, this);
     if (list)
-        RegisterListCallbacks(&Game::roomUserSlot, nullptr, nullptr, &Game::lobbyChannelSlot, this);
+        RegisterListCallbacks(&Game::roomUserSlot, nullptr, &Game::roomChannelSlot, &Game::lobbyChannelSlot, this);
     if (status)
-        RegisterStatusCallbacks(nullptr, &Game::connectionSlot, nullptr, nullptr, nullptr, nullptr, &Game::idleSlot,
-                                this);
+        RegisterStatusCallbacks(&Game::readySlot, &Game::connectionSlot, &Game::gameRunningSlot, &Game::commandTextSlot,
+                                &Game::startGameSlot, nullptr, &Game::idleSlot, this);
     if (find)
         RegisterFindCallbacks(nullptr, &Game::channelFoundSlot, &Game::userFoundSlot, this);
 }
@@ -122,9 +123,82 @@ std::vector<UserNotice> Game::roomUsers() const
     return m_roomUsers;
 }
 
+std::vector<RoomChannelCall> Game::roomChannels() const
+{
+    std::lock_guard guard(m_lock);
+    return m_roomChannels;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Game::ready() const
+{
+    std::lock_guard guard(m_lock);
+    return m_ready;
+}
+
+std::vector<std::pair<uint32_t, int32_t>> Game::gameRunning() const
+{
+    std::lock_guard guard(m_lock);
+    return m_gameRunning;
+}
+
+std::vector<StartGameRecord> Game::startGames() const
+{
+    std::lock_guard guard(m_lock);
+    return m_startGames;
+}
+
+void Game::roomChannelSlot(void* context, const ChannelRecord* record, int32_t change)
+{
+    auto* game = static_cast<Game*>(context);
+    RoomChannelCall call{*record, change, {}, true};
+    // The game walks the slot list during the call, from the head in the reserved word.
+    const SlotInfo* last = nullptr;
+    for (const SlotInfo* node = SlotListHead(record->entry.reserved316); node && call.slots.size() < 300;
+         node = node->next) {
+        call.walksBack = call.walksBack && node->previous == last;
+        call.slots.push_back(*node);
+        last = node;
+    }
+    std::lock_guard guard(game->m_lock);
+    game->m_roomChannels.push_back(call);
+}
+
+void Game::readySlot(void* context, uint32_t userId, uint32_t flags)
+{
+    auto* game = static_cast<Game*>(context);
+    std::lock_guard guard(game->m_lock);
+    game->m_ready.emplace_back(userId, flags);
+}
+
+void Game::gameRunningSlot(void* context, uint32_t userId, int32_t running)
+{
+    auto* game = static_cast<Game*>(context);
+    std::lock_guard guard(game->m_lock);
+    game->m_gameRunning.emplace_back(userId, running);
+}
+
+void Game::commandTextSlot(void* context, uint32_t, char* buffer, uint32_t* size)
+{
+    auto* game = static_cast<Game*>(context);
+    std::memcpy(buffer, game->commandText.data(), std::min<std::size_t>(game->commandText.size(), *size));
+    if (game->commandTextReported >= 0)
+        *size = static_cast<uint32_t>(game->commandTextReported);
+}
+
+void Game::startGameSlot(void* context, StartGameRecord record)
+{
+    auto* game = static_cast<Game*>(context);
+    std::lock_guard guard(game->m_lock);
+    game->m_startGames.push_back(record);
+}
+
 void Game::clear()
 {
     std::lock_guard guard(m_lock);
+    m_roomChannels.clear();
+    m_ready.clear();
+    m_gameRunning.clear();
+    m_startGames.clear();
     m_chat.clear();
     m_lobbyChannels.clear();
     m_connection.clear();

@@ -33,6 +33,13 @@ struct ChannelCall {
     ChannelRecord record;
     int32_t change;
 };
+// A room channel call, with the slot list walked from its head during the call.
+struct RoomChannelCall {
+    ChannelRecord record;
+    int32_t change;
+    std::vector<SlotInfo> slots;  // next and previous as they were, from the head
+    bool walksBack = true;        // the list read backwards gives the same nodes
+};
 class Game {
 public:
     // Registers all four blocks with this object as their context.
@@ -45,6 +52,14 @@ public:
     std::vector<std::pair<std::string, uint32_t>> usersFound() const;
     std::vector<std::string> channelsFound() const;
     std::vector<UserNotice> roomUsers() const;
+    std::vector<RoomChannelCall> roomChannels() const;
+    std::vector<std::pair<uint32_t, uint32_t>> ready() const;
+    std::vector<std::pair<uint32_t, int32_t>> gameRunning() const;
+    std::vector<StartGameRecord> startGames() const;
+
+    // What the command-text slot writes (its size as it reports it: -1 the text's own).
+    std::string commandText;
+    int32_t commandTextReported = -1;
     int idleCalls() const { return m_idleCalls.load(); }
     void clear();
 
@@ -60,6 +75,11 @@ private:
     static void connectionSlot(void*, int32_t, int32_t);
     static int32_t idleSlot(void*);
     static void channelFoundSlot(void*, const ChannelEntry*, uint32_t);
+    static void roomChannelSlot(void*, const ChannelRecord*, int32_t);
+    static void readySlot(void*, uint32_t, uint32_t);
+    static void gameRunningSlot(void*, uint32_t, int32_t);
+    static void commandTextSlot(void*, uint32_t, char*, uint32_t*);
+    static void startGameSlot(void*, StartGameRecord);
     static void userFoundSlot(void*, const char*, uint32_t);
 
     mutable std::mutex m_lock;
@@ -69,6 +89,10 @@ private:
     std::vector<std::pair<std::string, uint32_t>> m_usersFound;
     std::vector<std::string> m_channelsFound;
     std::vector<UserNotice> m_roomUsers;
+    std::vector<RoomChannelCall> m_roomChannels;
+    std::vector<std::pair<uint32_t, uint32_t>> m_ready;
+    std::vector<std::pair<uint32_t, int32_t>> m_gameRunning;
+    std::vector<StartGameRecord> m_startGames;
     std::atomic<int> m_idleCalls{0};
 };
 

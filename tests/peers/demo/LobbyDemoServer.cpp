@@ -1,6 +1,8 @@
 // lobby-demo-server: a lobby server on 127.0.0.1 for trying the lobby client on one
 // machine. It lists a few channels, relays every chat line to the other users, and has
-// scripted users who come, chat and go.
+// scripted users who come, chat and go. Its channel "AX Race Server" leads to a room
+// server beside it (on a port of its own, which the lobby names), with the room "Coast
+// Race" where the scripted racer Vela waits, ready to play.
 //
 //   lobby-demo-server [--port N] [--quiet]      (default 8888, the lobby client's port)
 //
@@ -18,6 +20,7 @@
 #include "tests/peers/sockets/LobbyEvents.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/PeerWire.h"
+#include "tests/peers/sockets/RoomPeer.h"
 
 namespace {
 
@@ -42,7 +45,10 @@ const std::vector<peers::lobby::Channel> kChannels = {
     {"Coast Circuit", 2, 33, "", 3, "2|0|0|0|8|0:coast"},
     {"Night Sprint", 3, 33, "", 1, "2|0|0|0|8|0:night"},
     {"Practice", 4, 33, "", 0, "2|0|0|0|8|0:practice"},
+    {"AX Race Server", 5, 33, "", 0, "2|0|0|0|8|0:rooms"},
 };
+
+const std::vector<std::string> kRacerLines = {"anyone joining?", "take a slot and get ready, I am", "gl hf"};
 
 class DemoLobby {
 public:
@@ -53,7 +59,16 @@ public:
         });
     }
 
-    bool start(uint16_t port) { return m_peer.start(port); }
+    bool start(uint16_t port)
+    {
+        if (!m_peer.start(port) || !m_peer.startRoomServer())
+            return false;
+        m_peer.room().addRoom("Coast Race", "2|0|0|0|8|0:coast");
+        m_racer = m_peer.room().injectPlayer("Vela", "Coast Race");
+        m_peer.room().injectReady(m_racer, true);
+        return true;
+    }
+    uint16_t roomPort() const { return m_peer.roomPort(); }
     uint16_t port() const { return m_peer.port(); }
 
     // One step of the script: a scripted user comes, says a line, or goes; clients that
@@ -61,6 +76,8 @@ public:
     void step(std::size_t tick)
     {
         announceClosedClients();
+        if (tick % 5 == 4)
+            m_peer.room().injectChat(m_racer, kRacerLines[(tick / 5) % kRacerLines.size()]);
         const ScriptedUser& user = kScriptedUsers[tick % kScriptedUsers.size()];
         const std::size_t phase = (tick / kScriptedUsers.size()) % (user.lines.size() + 2);
         std::lock_guard guard(m_lock);
@@ -145,6 +162,7 @@ private:
 
     bool m_quiet;
     peers::LobbyPeer m_peer;
+    uint32_t m_racer = 0;
     std::mutex m_lock;
     std::map<std::size_t, Client> m_clients;     // guarded by m_lock
     std::map<uint32_t, std::string> m_present;  // scripted users present, guarded by m_lock
@@ -173,7 +191,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
-    std::printf("demo lobby on 127.0.0.1:%u\n", lobby.port());
+    std::printf("demo lobby on 127.0.0.1:%u, its room server on 127.0.0.1:%u\n", lobby.port(), lobby.roomPort());
     std::fflush(stdout);
     for (std::size_t tick = 0; !g_stop; ++tick) {
         lobby.step(tick);

@@ -21,7 +21,7 @@ std::string riffList(const std::vector<Channel>& channels)
             .u16(0)
             .bytes(data)
             .u16(0)
-            .u16(0)
+            .u16(channel.value)
             .u32(0)
             .u8(0);
     }
@@ -40,7 +40,8 @@ std::string channelCreated(const Channel& channel)
     std::string data = channel.data;
     data.resize(256, '\0');
     wire::Writer body;
-    body.u32(channel.commId).text(channel.name).u32(channel.protocol).bytes(data).u16(channel.tag.empty() ? 1 : 2).u16(0);
+    body.u32(channel.commId).text(channel.name).u32(channel.protocol).bytes(data).u16(channel.tag.empty() ? 1 : 2).u16(
+        channel.value);
     return wire::message(0x20E, body.body());
 }
 

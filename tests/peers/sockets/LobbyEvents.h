@@ -15,6 +15,7 @@ struct Channel {
     std::string tag;
     uint16_t userCount = 0;
     std::string data;  // up to 256 bytes
+    uint16_t value = 0;  // the channel value
 };
 
 // RIFF_LIST (0x401): entry size 832, count, the entries.

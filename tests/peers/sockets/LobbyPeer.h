@@ -5,7 +5,8 @@
 // the test push any bytes (events, split or merged messages, hostile lengths) and close a
 // connection. It records every message it receives, with bounded waits.
 // Its UDP endpoints stand on 127.0.0.1, 127.0.0.2 and 127.0.0.3 at one port, each
-// echoing, echoing after its own delay or silent.
+// echoing, echoing after its own delay or silent. Beside it a room server (RoomPeer) can
+// run on a port of its own, which the lobby names in its answer to GET_SERVER_INFO.
 // No Qt, so threaded tests under ThreadSanitizer can use it.
 #pragma once
 
@@ -24,6 +25,8 @@
 #include "tests/peers/sockets/UdpEchoPeer.h"
 
 namespace peers {
+
+class RoomPeer;
 
 class LobbyPeer {
 public:
@@ -91,6 +94,24 @@ public:
                          std::chrono::milliseconds bound) const;
     std::size_t countOf(std::size_t connection, uint16_t opcode) const;
 
+    // Plays of a server built on this one (the room server): called on the connection's
+    // thread for every message after it was recorded; true means the message was answered
+    // there and the answers above are skipped. Set before start().
+    using CommandHandler = std::function<bool(std::size_t connection, const Received& message)>;
+    void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
+    // Called on the connection's thread when the client closed its connection.
+    void setClosedHandler(std::function<void(std::size_t connection)> handler) { m_closedHandler = std::move(handler); }
+    // The answer to LOGIN / ATTACH as set by setLoginAnswer, for a command handler.
+    void answerLogin(std::size_t connection, const Received& request);
+
+    // The room server beside this lobby, on a port of its own; GET_SERVER_INFO (0x10C)
+    // on the lobby is answered with SERVER_INFO (0x20D) naming it once it runs (silent
+    // with setServerInfoAnswer(false)).
+    bool startRoomServer();
+    RoomPeer& room();
+    uint16_t roomPort() const;
+    void setServerInfoAnswer(bool on);
+
     // Sends bytes as they are on the connection; false when it is gone.
     bool sendRaw(std::size_t connection, const std::string& bytes);
     // Orderly close (FIN) of the connection.
@@ -108,6 +129,7 @@ private:
     void serve(std::shared_ptr<Connection> connection);
     void answerLogin(Connection& connection, const Received& request);
     void answerChannelOpen(Connection& connection, const Received& request);
+    void answerServerInfo(Connection& connection);
     void sendOn(Connection& connection, const std::string& bytes);
 
     LoopbackListener m_listener;
@@ -127,6 +149,11 @@ private:
     uint32_t m_grantedPort = 0;                               // guarded by m_lock
     uint32_t m_nextCommId = 100;                              // guarded by m_lock
     bool m_echoGameMessages = false;                          // guarded by m_lock
+    bool m_answerServerInfo = true;                           // guarded by m_lock
+    CommandHandler m_commandHandler;                          // set before start()
+    std::function<void(std::size_t)> m_closedHandler;         // set before start()
+    std::unique_ptr<RoomPeer> m_room;                         // guarded by m_lock
+    uint16_t m_roomPort = 0;                                  // guarded by m_lock
     MessageHook m_messageHook;                                // guarded by m_lock
 
     std::vector<std::unique_ptr<UdpEchoPeer>> m_udp;  // set up before use by the test thread
