@@ -712,8 +712,7 @@ void TForm1::bindLounge()
 {
     m_quietTimer = new QTimer(this);
     m_quietTimer->setSingleShot(true);
-    m_quietTimer->setInterval(kQuietMs);
-    connect(m_quietTimer, &QTimer::timeout, this, platform::guarded([this] { m_session->quiet(); }));
+    connect(m_quietTimer, &QTimer::timeout, this, platform::guarded([this] { awaitQuiet(); }));
 
     connect(ClientSocket1, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState socketState) {
         if (socketState == QAbstractSocket::ConnectingState)
@@ -783,8 +782,17 @@ void TForm1::ClientSocketRead()
     const QByteArray bytes = ClientSocket1->readAll();
     if (bytes.isEmpty())
         return;
-    m_quietTimer->start();
     m_session->received(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    awaitQuiet();
+}
+
+void TForm1::awaitQuiet()
+{
+    const int wait = m_session->idle();
+    if (wait >= 0)
+        m_quietTimer->start(wait);
+    else
+        m_quietTimer->stop();
 }
 
 void TForm1::ClientSocket1Error()

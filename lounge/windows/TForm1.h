@@ -183,10 +183,6 @@ public:
     platform::TFolderMonitor* FolderMonitor1 = nullptr;
     platform::TFolderMonitor* FolderMonitor2 = nullptr;
 
-    // How long a read must be followed by silence before its last message counts as
-    // complete (the protocol has no terminator).
-    static constexpr int kQuietMs = 50;
-
 protected:
     bool event(QEvent* event) override;
     // The close box restores the hosts file as "Exit" does.
@@ -203,6 +199,8 @@ private:
     void scrollChatToEnd(int keptValue);
 
     void bindLounge();
+    // Arms the quiet timer for the held last message, or delivers it when its time has come.
+    void awaitQuiet();
     bool Edit1KeyPress(QKeyEvent* key);
     std::optional<int> selectedRace() const;
 

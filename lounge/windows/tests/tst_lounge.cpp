@@ -5,6 +5,8 @@
 
 #include "lounge/demo/DemoGameFiles.h"
 #include "lounge/windows/TForm2.h"
+#include "lounge/MessageShape.h"
+#include "platform/Clock.h"
 #include "lounge/tests/TestTexts.h"
 #include "platform/qt/Application.h"
 #include "tests/peers/sockets/LoungePeer.h"
@@ -53,6 +55,7 @@ private slots:
     void loginFillsListsAndClock();
     void registrationSendsOnlyItsMessage();
     void splitAndMergedReadsLoseNothing();
+    void pauseInsideAMessageDoesNotCutIt();
     void suspendAndDisconnectTexts();
     void serverClosingMidMessageLogsOut();
     void chatFilterTypedAndPasted();
@@ -194,6 +197,31 @@ void LoungeTest::splitAndMergedReadsLoseNothing()
     m_peer->sendToAll(many);
     QTRY_COMPARE(form1().ListBox1->count(), 150);
     QCOMPARE(form1().ListBox1->item(149)->text(), QStringLiteral("u149"));
+}
+
+// The second half of a chat line comes 300 ms (on the fake clock) after the first, as
+// after a lost segment: the line is shown whole.
+void LoungeTest::pauseInsideAMessageDoesNotCutIt()
+{
+    logIn();
+    platform::FakeClock clock;
+    platform::setClock(&clock);
+    struct Restore {
+        ~Restore() { platform::setClock(nullptr); }
+    } restore;
+    m_peer->sendToAll("~3~dora~2~bob:  line nu");
+    QTRY_VERIFY(listTexts(form1().ListBox1).contains(QStringLiteral("dora")));  // the read has arrived
+    clock.advance(300);
+    QTest::qWait(0);  // timers due now run, still inside the pause
+    QVERIFY(!m_lounge->chatHas("bob:  line nu"));
+    m_peer->sendToAll("mber" + S + "00FF00");
+    // Each round moves the fake clock by one short spell and lets the read and the timer run.
+    for (int round = 0; round < 100 && !m_lounge->chatHas("bob:  line number"); ++round) {
+        clock.advance(kCompleteQuietMs);
+        QTest::qWait(20);
+    }
+    QVERIFY(m_lounge->chatHas("bob:  line number"));
+    QVERIFY(!m_lounge->chatHas("bob:  line nu"));
 }
 
 void LoungeTest::suspendAndDisconnectTexts()
