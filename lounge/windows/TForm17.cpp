@@ -8,6 +8,7 @@
 #include "lounge/windows/TForm1.h"
 #include "lounge/TextCodecs.h"
 #include "platform/Module.h"
+#include "platform/Process.h"
 #include "platform/qt/Application.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/DsFancyButton.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <cstdio>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -68,7 +70,16 @@ TForm17::TForm17(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Opti
     m_fetcher = new ServerListFetcher(this);
     m_fetcher->setObjectName(QStringLiteral("WebBrowser2"));
     connect(m_fetcher, &ServerListFetcher::finished, this, platform::guarded([this] { WebBrowser2NavigateComplete2(); }));
+    // The program replaces itself in place: the same process goes on (whoever started
+    // it, such as the demo script, still sees it running), with the same arguments and
+    // environment. Should that fail, a new program starts beside this one.
     startProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
+        std::vector<std::string> words;
+        for (const QString& argument : arguments)
+            words.push_back(argument.toStdString());
+        std::string error;
+        platform::replaceProgram(program.toStdString(), words, folder.toStdString(), &error);
+        std::fprintf(stderr, "raceden: restart in place failed (%s); starting anew\n", error.c_str());
         return QProcess::startDetached(program, arguments, folder);
     };
     endProgram = [] { QCoreApplication::exit(0); };
@@ -629,11 +640,14 @@ void TForm17::DsFancyButton9Click()
     }
     messageBoxes().information(this, kSaveCompletedText);
     // The program starts anew from the saved values: our own executable, in the install
-    // folder, with an argument vector (no shell).
+    // folder, with its own arguments as a vector (no shell).
     const std::string folder = state.installFolder.empty() ? std::string(".") : state.installFolder;
     const QString program = QString::fromStdString(platform::programPath().string());
     const QString workFolder = QString::fromStdString(platform::mapPath(folder).string());
-    if (startProgram && startProgram(program, {}, workFolder) && endProgram)
+    QStringList arguments;
+    for (const std::string& argument : platform::ownArguments())
+        arguments << QString::fromStdString(argument);
+    if (startProgram && startProgram(program, arguments, workFolder) && endProgram)
         endProgram();
     accept();
 }
