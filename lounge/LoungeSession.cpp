@@ -306,9 +306,9 @@ void LoungeSession::logout(const std::string& message)
 
 bool LoungeSession::chatKey(char key)
 {
-    if (key == protocol::kMarkerChar)
-        return ++m_state.tildeCount <= 1;
-    return key != protocol::kFieldSeparator;
+    // The send drops "~" and the separator, so the box refuses them: what it shows is
+    // what the others read.
+    return key != protocol::kMarkerChar && key != protocol::kFieldSeparator;
 }
 
 void LoungeSession::sendChat(std::string_view text)

@@ -72,7 +72,8 @@ public:
     // Ends the login, or enters race mode for "Suspend".
     void logout(const std::string& message);
 
-    // Chat input: whether a typed key goes into the input; Enter sends it.
+    // Chat input: whether a typed key goes into the input ("~" and 0xAC never do); Enter
+    // sends it.
     bool chatKey(char key);
     void chatEnter(std::string_view input);
     // "Whisper": a selected user wins over a selected race row.

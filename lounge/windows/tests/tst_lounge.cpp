@@ -273,7 +273,7 @@ void LoungeTest::chatFilterTypedAndPasted()
         return lines;
     };
     QTest::keyClicks(form1().Edit3, QStringLiteral("a~b~c"));
-    QCOMPARE(form1().Edit3->text(), QStringLiteral("a~bc"));
+    QCOMPARE(form1().Edit3->text(), QStringLiteral("abc"));  // the box holds what goes out
     QTest::keyClick(form1().Edit3, Qt::Key_Return);
     QCOMPARE(form1().Edit3->text(), QString());
     QTRY_COMPARE(ownLines(), std::vector<std::string>{"ann:  abc" + S + colour});
