@@ -538,12 +538,18 @@ void TForm1::ComboBox2Change()
 
 void TForm1::DsFancyButton4Click()
 {
-    platform::openWebAddress(state.loungeSettings.siteAddress);
+    openAddress(state.loungeSettings.siteAddress);
 }
 
 void TForm1::DsFancyButton7Click()
 {
-    platform::openWebAddress(state.loungeSettings.siteAddress);
+    openAddress(state.loungeSettings.siteAddress);
+}
+
+void TForm1::openAddress(const std::string& address)
+{
+    if (!platform::openWebAddress(address))
+        sendmess(kNoBrowserLine + shownAddress(address));
 }
 
 void TForm1::DsFancyButton8Click()
@@ -622,7 +628,7 @@ void TForm1::DsFancyButton11Click()
     }
     const std::string address = state.loungeSettings.statisticsAddress(state.gameSelector);
     if (!address.empty())
-        platform::openWebAddress(address);
+        openAddress(address);
 }
 
 void TForm1::DsFancyButton16Click()

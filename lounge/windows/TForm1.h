@@ -199,6 +199,8 @@ private:
     void scrollChatToEnd(int keptValue);
 
     void bindLounge();
+    // Opens a web address; without a browser to take it, a system line says so.
+    void openAddress(const std::string& address);
     // Arms the quiet timer for the held last message, or delivers it when its time has come.
     void awaitQuiet();
     bool Edit1KeyPress(QKeyEvent* key);

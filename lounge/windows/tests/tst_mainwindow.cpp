@@ -58,6 +58,7 @@ private slots:
     void soundsFollowAllowSounds();
     void statisticsNeedsAServer();
     void siteButtonsOpenTheSite();
+    void webButtonsWithoutABrowserSaySo();
     void exceptionsInHandlersAreCountedAndSwallowed();
     void screenshotOfMainWindow();
     void minimumSizeCutsNoCaption();
@@ -299,6 +300,22 @@ void MainWindowTest::siteButtonsOpenTheSite()
     form1.DsFancyButton7Click();
     const std::vector<std::string> expected(2, LoungeSettings::kDefaultSiteAddress);
     QCOMPARE(m_lounge->browser.opened, expected);
+}
+
+void MainWindowTest::webButtonsWithoutABrowserSaySo()
+{
+    TForm1& form1 = m_lounge->form1();
+    m_lounge->browser.browserPresent = false;
+    form1.state.loungeSettings.siteAddress = "https://racer:secret@example.org/help?page=1";
+    form1.state.gameSelector = "TZ";
+    form1.DsFancyButton4Click();
+    form1.DsFancyButton7Click();
+    form1.DsFancyButton11Click();
+    QCOMPARE(m_lounge->browser.opened.size(), std::size_t(3));
+    const std::string site = "No web browser to open https://example.org/help?page=1";
+    QVERIFY(m_lounge->chatHas(site));
+    QVERIFY(m_lounge->chatHas(std::string("No web browser to open ") + LoungeSettings::kDefaultStatisticsAddressTZ));
+    QVERIFY(!form1.RichEdit1->toPlainText().contains(QStringLiteral("secret")));
 }
 
 void MainWindowTest::exceptionsInHandlersAreCountedAndSwallowed()
