@@ -159,8 +159,9 @@ void TForm1::buildControls()
     for (int column = 0; column < 7; ++column)
         if (widths[column] > 0)
             ListView1->setColumnWidth(column, widths[column]);
-    // Room for every column heading, and for a few races, at the window's minimum size.
-    ListView1->setMinimumSize(320, 130);
+    // Room for every column heading, a readable description and a few races, at the
+    // window's minimum size.
+    ListView1->setMinimumSize(380, 130);
     raceColumn->addWidget(ListView1, 1);
     Edit6 = edit(QStringLiteral("Edit6"), races);
     Edit6->setReadOnly(true);
@@ -194,12 +195,14 @@ void TForm1::buildControls()
     RichEdit1->setAcceptRichText(false);
     RichEdit1->setUndoRedoEnabled(false);
     chatColumn->addWidget(RichEdit1, 1);
-    auto* chatRow = new QHBoxLayout;
+    // The chat input has a row of its own, as wide as the chat box, the buttons below it.
     Edit3 = edit(QStringLiteral("Edit3"), chat);
-    Edit3->setMinimumWidth(90);
-    chatRow->addWidget(Edit3, 1);
+    Edit3->setMinimumWidth(kChatInputMinimumWidth);
+    chatColumn->addWidget(Edit3);
+    auto* chatRow = new QHBoxLayout;
     DsFancyButton14 = button("DsFancyButton14", "Whisper", chat);
     DsFancyButton16 = button("DsFancyButton16", kScrollFreeCaption, chat);
+    chatRow->addStretch(1);
     chatRow->addWidget(DsFancyButton14);
     chatRow->addWidget(DsFancyButton16);
     chatColumn->addLayout(chatRow);

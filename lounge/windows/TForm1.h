@@ -39,6 +39,9 @@ class LoungeWindows;
 class TForm1RaceSide;
 class TForm1View;
 
+// The chat input's least width: room for a short line.
+inline constexpr int kChatInputMinimumWidth = 200;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include "platform/WindowsPath.h"
 #include "platform/qt/DsFancyButton.h"
 #include "platform/qt/MessageBoxes.h"
+#include "platform/qt/PathEdit.h"
 #include "platform/qt/TextConvert.h"
 #include "platform/qt/TypingLimit.h"
 
@@ -49,6 +50,14 @@ const char* const kColourBlanks = "      ";
 QLineEdit* edit(const char* name, QWidget* parent)
 {
     auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+// A folder or picture path: elided in the middle while it does not fit, whole as tooltip.
+QLineEdit* pathEdit(const char* name, QWidget* parent)
+{
+    auto* box = new platform::TPathEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     return box;
 }
@@ -128,9 +137,9 @@ void TForm17::buildControls()
     QFrame* paths = makePanel(this, QStringLiteral("Panel3"));
     auto* pathsGrid = new QGridLayout(paths);
     pathsGrid->addWidget(makeLabel(QStringLiteral("Paths"), paths, "Label3"), 0, 0, 1, 3);
-    Edit1 = edit("Edit1", paths);
-    Edit2 = edit("Edit2", paths);
-    Edit3 = edit("Edit3", paths);
+    Edit1 = pathEdit("Edit1", paths);
+    Edit2 = pathEdit("Edit2", paths);
+    Edit3 = pathEdit("Edit3", paths);
     DsFancyButton6 = button("DsFancyButton6", "Browse", paths);
     DsFancyButton7 = button("DsFancyButton7", "Browse", paths);
     DsFancyButton8 = button("DsFancyButton8", "Browse", paths);
@@ -179,7 +188,7 @@ void TForm17::buildControls()
         looksGrid->addWidget(controls.second, row, 2);
         ++row;
     }
-    Edit18 = edit("Edit18", looks);
+    Edit18 = pathEdit("Edit18", looks);
     DsFancyButton1 = button("DsFancyButton1", "Browse", looks);
     looksGrid->addWidget(makeLabel(QStringLiteral("Background Image"), looks, "Label22"), row, 0);
     looksGrid->addWidget(Edit18, row, 1);
