@@ -175,7 +175,8 @@ TEST_F(FakeGameRace, ScriptedRaceOfTheDemoEndsInAReportedResult)
 {
     fs::create_directories(m_root / "game");
     fs::copy_file(FAKE_GAME_PATH, m_root / "game" / "apexline.exe");
-    ::setenv("FAKE_GAME_STEP_MS", "20", 1);
+    // Steps long enough that even a slow poll (a sanitizer build) sees the race.
+    ::setenv("FAKE_GAME_STEP_MS", "250", 1);
     const GameLauncher launcher(finder());
     state.selectedRaceHost = "Marta";  // joined a race of the demo lounge
     const GameLauncher::Result started = launcher.axstart(state, kDefaultCarSet);
@@ -194,7 +195,7 @@ TEST_F(FakeGameRace, ScriptedRaceOfTheDemoEndsInAReportedResult)
         return false;
     };
     // Each poll looks at the game as it is now; the bound is far beyond the script's 20 steps.
-    for (int tick = 0; tick < 1000 && !reported(); ++tick) {
+    for (int tick = 0; tick < 3000 && !reported(); ++tick) {
         poller.Timer1Timer();
         ::usleep(10000);
     }

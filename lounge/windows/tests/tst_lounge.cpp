@@ -200,7 +200,8 @@ void LoungeTest::splitAndMergedReadsLoseNothing()
 }
 
 // The second half of a chat line comes 300 ms (on the fake clock) after the first, as
-// after a lost segment: the line is shown whole.
+// after a lost segment: the receive loop's timer keeps holding it, and the line is shown
+// whole.
 void LoungeTest::pauseInsideAMessageDoesNotCutIt()
 {
     logIn();
@@ -214,12 +215,9 @@ void LoungeTest::pauseInsideAMessageDoesNotCutIt()
     clock.advance(300);
     QTest::qWait(0);  // timers due now run, still inside the pause
     QVERIFY(!m_lounge->chatHas("bob:  line nu"));
-    m_peer->sendToAll("mber" + S + "00FF00");
-    // Each round moves the fake clock by one short spell and lets the read and the timer run.
-    for (int round = 0; round < 100 && !m_lounge->chatHas("bob:  line number"); ++round) {
-        clock.advance(kCompleteQuietMs);
-        QTest::qWait(20);
-    }
+    // The rest, and a message after it that shows when the read has arrived.
+    m_peer->sendToAll("mber" + S + "00FF00~3~eve");
+    QTRY_VERIFY(listTexts(form1().ListBox1).contains(QStringLiteral("eve")));
     QVERIFY(m_lounge->chatHas("bob:  line number"));
     QVERIFY(!m_lounge->chatHas("bob:  line nu"));
 }
