@@ -112,7 +112,12 @@ void DemoRaceTest::joinPlaysAWholeRace()
     QVERIFY(sawRaceWindow);
     QVERIFY(loungeHidden);
     QCOMPARE(redirected, std::string("127.0.0.1 localhost\n#raceden setup\n127.0.0.1 raceden\n"));
-    QVERIFY2(resultArrived, "the stand-in game's result reached the server");
+    std::string shown;  // what the lounge said, for a failure's message
+    for (const std::string& text : lounge.boxes.texts())
+        shown += text + " | ";
+    for (const std::string& line : lounge.chatLines())
+        shown += line + " | ";
+    QVERIFY2(resultArrived, ("no result reached the server; the lounge showed: " + shown).c_str());
     QTRY_VERIFY(form1.isVisible());
     const auto reports = peer.receivedWithCode("~G~");
     QCOMPARE(reports.size(), std::size_t(1));
