@@ -1,6 +1,7 @@
 // The lounge conversation fed by a logged-in connection: server bytes in reads of any
-// split with quiet spells between some, then the connection's end, dispatched as the
-// main window dispatches them. Whatever the server sends, the session ends logged out
+// split with quiet spells and pauses (on a fake clock, through the receive loop's timer
+// call) between some, then the connection's end, dispatched as the main window
+// dispatches them. Whatever the server sends, the session ends logged out
 // with the connection closed, and nothing it writes carries a marker inside a field.
 #include <cstdlib>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "fuzz/FuzzInput.h"
 #include "lounge/LoungeSession.h"
 #include "lounge/tests/RecordingLoungeView.h"
+#include "lounge/MessageShape.h"
+#include "platform/Clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -18,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         lengths.push_back(input.byte());
     const std::string_view text = input.rest();
 
+    platform::FakeClock clock;
+    platform::setClock(&clock);
+    struct Restore {
+        ~Restore() { platform::setClock(nullptr); }
+    } restore;
     lounge::MainState state;
     state.servers.addserver("AX - One", "127.0.0.1", 4000);
     state.gameSelector = "AX";
@@ -32,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     for (uint8_t length : lengths) {
         if (length == 0) {
             session.quiet();
+            continue;
+        }
+        if (length < 8) {
+            // A pause of 0 to 420 ms, then the timer's look at the held message.
+            clock.advance(length * 60u);
+            const int wait = session.idle();
+            if (wait < -1 || wait > static_cast<int>(lounge::kHeldQuietMs))
+                std::abort();
             continue;
         }
         const std::string_view read = text.substr(at, length);

@@ -123,6 +123,11 @@ bool multicomm::pending() const
     return scanFrom(m_offset).kind == Scan::Message;
 }
 
+std::string_view multicomm::heldText() const
+{
+    return std::string_view(m_carry).substr(m_offset);
+}
+
 void multicomm::rewind()
 {
     m_cursor = 0;

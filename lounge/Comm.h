@@ -45,6 +45,9 @@ public:
     // True while complete messages wait for a further batch: after clear(), call
     // parse({}) again to fetch them.
     bool pending() const;
+    // The text received but not yet delivered (after the pending batches): the held,
+    // unfinished message, or empty.
+    std::string_view heldText() const;
 
     void rewind();
     void next();

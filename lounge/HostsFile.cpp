@@ -105,9 +105,9 @@ void HostsFile::redirect(std::string_view address) const
             ending = "\r\n";
     }
 
-    if (old && !marked) {
+    const bool backedUp = old && !marked;
+    if (backedUp)
         replace(backupFile(m_path), *old);
-    }
 
     // Every line but an earlier pair: a marker line and the "raceden" line after it.
     std::string text;
@@ -131,7 +131,17 @@ void HostsFile::redirect(std::string_view address) const
     text += address;
     text += kRaceHostName;
     text += ending;
-    replace(file, text);
+    try {
+        replace(file, text);
+    } catch (const std::runtime_error&) {
+        // The hosts file stays as it was: a backup of it would only make the restore
+        // try, and fail, to write the same file again.
+        if (backedUp) {
+            std::error_code error;
+            fs::remove(backupFile(m_path), error);
+        }
+        throw;
+    }
 }
 
 bool HostsFile::restore() const
@@ -142,7 +152,11 @@ bool HostsFile::restore() const
     const std::optional<std::string> saved = readIfPresent(backup);
     if (!saved)
         return false;
-    replace(platform::mapPath(m_path), *saved);
+    const fs::path file = platform::mapPath(m_path);
+    // A backup equal to the hosts file has nothing to put back (the redirect never
+    // changed the file): it is only removed.
+    if (readIfPresent(file) != saved)
+        replace(file, *saved);
     std::error_code error;
     fs::remove(backup, error);
     if (error)

@@ -26,11 +26,13 @@ public:
     // Points "raceden" at `address` (which the caller has checked). A backup is made
     // when the file exists and holds no line beginning "#raceden"; an earlier pair is
     // replaced; no hosts file: one is made with the pair alone and no backup. Throws
-    // std::runtime_error when the file cannot be read or written.
+    // std::runtime_error when the file cannot be read or written; the hosts file is then
+    // unchanged and no backup of this call is left behind.
     void redirect(std::string_view address) const;
 
-    // Copies the backup back over the hosts file and deletes it. False (nothing
-    // changed) when there is no backup; throws std::runtime_error when it cannot.
+    // Copies the backup back over the hosts file and deletes it; a backup equal to the
+    // hosts file is just deleted. False (nothing changed) when there is no backup;
+    // throws std::runtime_error when it cannot.
     bool restore() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "lounge/LoungeSession.h"
 
 #include "lounge/LoungeText.h"
+#include "lounge/MessageShape.h"
 #include "lounge/ProtocolCodes.h"
 #include "platform/Clock.h"
 
@@ -162,6 +163,7 @@ void LoungeSession::takePending()
 
 void LoungeSession::received(std::string_view bytes)
 {
+    m_lastReadTick = platform::clock().tickCount();
     if (!m_view.loungeVisible()) {
         // Race mode: only the race roster is wanted, and it takes the whole read.
         if (bytes.starts_with(in::kRosterLine))
@@ -186,6 +188,19 @@ void LoungeSession::quiet()
     takeBatch(splitter().flush());
     takePending();
     dispatchInbox();
+}
+
+int LoungeSession::idle()
+{
+    const std::string_view held = splitter().heldText();
+    if (held.empty())
+        return -1;
+    const uint32_t wait = quietMsFor(held);
+    const uint32_t elapsed = platform::clock().tickCount() - m_lastReadTick;
+    if (elapsed < wait)
+        return static_cast<int>(wait - elapsed);
+    quiet();
+    return -1;
 }
 
 void LoungeSession::disconnected()
@@ -291,9 +306,9 @@ void LoungeSession::logout(const std::string& message)
 
 bool LoungeSession::chatKey(char key)
 {
-    if (key == protocol::kMarkerChar)
-        return ++m_state.tildeCount <= 1;
-    return key != protocol::kFieldSeparator;
+    // The send drops "~" and the separator, so the box refuses them: what it shows is
+    // what the others read.
+    return key != protocol::kMarkerChar && key != protocol::kFieldSeparator;
 }
 
 void LoungeSession::sendChat(std::string_view text)

@@ -10,6 +10,7 @@
 #include "lounge/MainState.h"
 #include "lounge/RaceList.h"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -59,6 +60,11 @@ public:
     void received(std::string_view bytes);
     // No read for a short while after the last one: its last message is complete.
     void quiet();
+    // Called by the receive loop's timer: when the held last message has had its quiet
+    // spell since the last read (kCompleteQuietMs or kHeldQuietMs by its shape, on the
+    // platform clock), it is delivered. Returns the milliseconds still to wait, or -1
+    // when nothing is held.
+    int idle();
     // The peer closed the connection or it dropped.
     void disconnected();
     void connectionError();
@@ -66,7 +72,8 @@ public:
     // Ends the login, or enters race mode for "Suspend".
     void logout(const std::string& message);
 
-    // Chat input: whether a typed key goes into the input; Enter sends it.
+    // Chat input: whether a typed key goes into the input ("~" and 0xAC never do); Enter
+    // sends it.
     bool chatKey(char key);
     void chatEnter(std::string_view input);
     // "Whisper": a selected user wins over a selected race row.
@@ -120,6 +127,7 @@ private:
     // here behind the message being handled instead of re-entering the splitter.
     std::deque<Inbound> m_inbox;
     bool m_dispatching = false;
+    uint32_t m_lastReadTick = 0;  // platform clock at the last read
     std::vector<std::string> m_users;
     std::vector<RaceRow> m_races;
     std::vector<std::string> m_tracksets;

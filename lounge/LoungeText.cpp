@@ -96,4 +96,23 @@ bool isOpenableLink(std::string_view address)
            startsWithNoCase(address, "mailto:");
 }
 
+std::string shownAddress(std::string_view address)
+{
+    // scheme "://" [user [":" password] "@"] host ...: the part before the last "@" of
+    // the authority goes.
+    const std::size_t scheme = address.find("://");
+    if (scheme == std::string_view::npos)
+        return std::string(address);
+    const std::size_t authority = scheme + 3;
+    const std::size_t end = address.find_first_of("/?#", authority);
+    const std::string_view host = address.substr(authority, end == std::string_view::npos ? std::string_view::npos
+                                                                                          : end - authority);
+    const std::size_t at = host.rfind('@');
+    if (at == std::string_view::npos)
+        return std::string(address);
+    std::string shown(address.substr(0, authority));
+    shown.append(address.substr(authority + at + 1));
+    return shown;
+}
+
 }  // namespace lounge

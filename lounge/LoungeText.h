@@ -48,4 +48,10 @@ std::vector<ChatLink> findLinks(std::string_view text);
 // other users, and any other scheme could start a program or open a local file.
 bool isOpenableLink(std::string_view address);
 
+// A web address as a system line may show it: without the user name and password that
+// an address may carry before its host.
+std::string shownAddress(std::string_view address);
+
+inline constexpr const char* kNoBrowserLine = "No web browser to open ";
+
 }  // namespace lounge

@@ -5,6 +5,8 @@
 #include "lounge/ProtocolCodes.h"
 #include "lounge/RaceWindow.h"
 
+#include <stdexcept>
+
 namespace lounge {
 
 RaceMode::RaceMode(MainState& state, RaceModeView& view, RaceWindow& raceWindow, GameLauncher launcher)
@@ -24,7 +26,12 @@ bool RaceMode::redirectTo(std::string_view address)
         m_view.systemLine(kBadHostAddressLine + std::string(address));
         return false;
     }
-    HostsFile(m_state.hostsPath).redirect(address);
+    try {
+        HostsFile(m_state.hostsPath).redirect(address);
+    } catch (const std::runtime_error& error) {
+        m_view.systemLine(kRedirectFailedLine + std::string(error.what()));
+        return false;
+    }
     return true;
 }
 
@@ -100,7 +107,11 @@ void RaceMode::gameDataChanged(std::string_view area)
 
 void RaceMode::restoreHosts()
 {
-    HostsFile(m_state.hostsPath).restore();
+    try {
+        HostsFile(m_state.hostsPath).restore();
+    } catch (const std::runtime_error& error) {
+        m_view.systemLine(kRestoreFailedLine + std::string(error.what()));
+    }
 }
 
 }  // namespace lounge

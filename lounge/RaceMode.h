@@ -18,6 +18,8 @@ class RaceWindow;
 
 inline constexpr const char* kBadHostAddressLine = "Race host address refused (not an IPv4 address): ";
 inline constexpr const char* kBadCarSetLine = "Car set refused: only letters, digits, \".\", \"_\" and \"-\" may be used";
+inline constexpr const char* kRedirectFailedLine = "Unable to point raceden at the race host: ";
+inline constexpr const char* kRestoreFailedLine = "Unable to restore the hosts file: ";
 inline constexpr const char* kStartFailedLine = "Unable to start the game: ";
 inline constexpr const char* kFEDataArea = "FEData";
 inline constexpr const char* kGameDataArea = "GameData";
@@ -43,7 +45,7 @@ public:
     // "~K~": redirect to the address before the payload's last 0xAC (the whole payload
     // when it has none), then race mode. An address that is not a dotted IPv4 address
     // changes nothing and enters no race mode. A hosts file that cannot be read or
-    // written throws, before race mode.
+    // written shows a system line with the reason and enters no race mode.
     void ipsetup(std::string_view payload);
     // "~9~" with "Suspend".
     void suspend() { racehostmode(); }
@@ -69,7 +71,8 @@ public:
     void gameDataChanged(std::string_view area);
 
     // "Logout", "Exit" and closing the window: the hosts file as before the first
-    // redirect, when a backup exists. Throws when it cannot be written.
+    // redirect, when a backup exists. A restore that fails shows a system line with the
+    // reason and never stops the caller (Exit always exits).
     void restoreHosts();
 
 private:

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -379,6 +380,74 @@ std::vector<ProcessEntry> findProcessesByName(std::string_view name)
         if (equalsIgnoringCase(entry.name, name))
             found.push_back(std::move(entry));
     return found;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool replaceProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& workingFolder, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (::access(program.c_str(), X_OK) != 0)
+        return fail("cannot run " + program.string() + ": " + std::strerror(errno));
+    std::vector<std::string> words;
+    words.push_back(program.string());
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    // The program keeps none of this one's sockets, windows or files.
+    std::vector<int> marked;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        const int own = ::dirfd(fds);
+        while (const dirent* entry = ::readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            if (fd <= 2 || fd == own)
+                continue;
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0 && !(flags & FD_CLOEXEC) && ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0)
+                marked.push_back(fd);
+        }
+        ::closedir(fds);
+    }
+    char previous[4096] = {};
+    const bool known = ::getcwd(previous, sizeof previous) != nullptr;
+    if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) {
+        const int code = errno;
+        for (int fd : marked)
+            ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) & ~FD_CLOEXEC);
+        return fail("cannot enter " + workingFolder.string() + ": " + std::strerror(code));
+    }
+    ::execv(program.c_str(), argv.data());
+    const int code = errno;
+    if (known && !workingFolder.empty() && ::chdir(previous) != 0) {
+        // Nothing more to undo: the reason below is what the caller needs.
+    }
+    for (int fd : marked)
+        ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) & ~FD_CLOEXEC);
+    return fail("cannot run " + program.string() + ": " + std::strerror(code));
+}
+
+std::vector<std::string> ownArguments()
+{
+    std::vector<std::string> words;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string word;
+    bool first = true;
+    while (std::getline(in, word, '\0')) {
+        if (!first)
+            words.push_back(word);
+        first = false;
+    }
+    return words;
 }
 
 }  // namespace platform

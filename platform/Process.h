@@ -32,6 +32,17 @@ std::optional<ProcessId> startProgram(const std::filesystem::path& program, cons
                                       const std::filesystem::path& workingFolder = {}, std::string* error = nullptr,
                                       bool standardDescriptorsOnly = false);
 
+// Replaces the running program with `program` in the same process (same id, same
+// environment), with `arguments` after its name, in `workingFolder` (unchanged when
+// empty). Every open file descriptor but standard input, output and error is closed by
+// the replacement. Returns only when it failed, with `error` saying why (the process
+// then goes on as before, in its own working folder).
+bool replaceProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& workingFolder = {}, std::string* error = nullptr);
+
+// The arguments this process was started with, after its own name.
+std::vector<std::string> ownArguments();
+
 // The words of the runner command for Windows programs; empty when there is none.
 std::vector<std::string> windowsRunner();
 

@@ -31,12 +31,17 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 
+# build_preset PRESET [TARGET...]: configures and builds the preset, only the targets
+# named when there are any.
 build_preset() {
   local preset="$1"
+  shift
+  local targets=()
+  if [ $# -gt 0 ]; then targets=(--target "$@"); fi
   local launcher=()
   if command -v ccache >/dev/null 2>&1; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   cmake --preset "$preset" -S "$ROOT" "${launcher[@]}" >/dev/null
-  cmake --build --preset "$preset" -j "${BUILD_JOBS:-$(nproc)}"
+  cmake --build --preset "$preset" -j "${BUILD_JOBS:-$(nproc)}" "${targets[@]}"
 }

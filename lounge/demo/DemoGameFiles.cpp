@@ -6,8 +6,14 @@
 #include "lounge/race/Crc32.h"
 #include "lounge/race/GameFileScan.h"
 #include "lounge/race/ScanTables.h"
+#include "lounge/race/Catalogues.h"
+#include "lounge/race/tests/CatalogueBytes.h"
 #include "platform/AtomicFile.h"
+#include "platform/Registry.h"
+#include "platform/WindowsFolder.h"
 
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace lounge {
@@ -120,6 +126,55 @@ bool prepareDemoGameFiles(const fs::path& folder, std::string* error)
     }
     if (settingsChanged && !settings.write(settingsPath, error))
         return false;
+    return true;
+}
+
+bool installDemoRace(const fs::path& folder, const fs::path& standInGame, platform::Registry& registry,
+                     std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // The scan takes an executable whose CRC is no known edition's for a missing one (the
+    // empty stand-ins have that CRC): four bytes after the program give its copies the
+    // same CRC, and the program runs as before.
+    std::string program;
+    {
+        std::ifstream in(standInGame, std::ios::binary);
+        if (!in)
+            return fail("cannot read " + standInGame.string());
+        program.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    program += crcForgeBytes(getcrc(program), kMissingFileCrc);
+    for (const fs::path& executable : {folder / "game2" / "apexline.exe", folder / "game1" / "ostreline.exe"}) {
+        std::string why;
+        if (!platform::writeFileAtomically(executable, program, platform::FileAccess::Default, &why))
+            return fail("cannot write " + executable.string() + ": " + why);
+        std::error_code changed;
+        fs::permissions(executable, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec, changed);
+        if (changed)
+            return fail("cannot make " + executable.string() + " executable: " + changed.message());
+    }
+    // The demo car of the stand-in game's replay, so that its race passes the check.
+    if (!writeNew(folder / kCarSpecFile, racetest::specRecord("0xA0", "roadmdl", "roadphys", "roadsnd", "roadspec"),
+                  error) ||
+        !writeNew(folder / kPartsFile, racetest::partRecord("A0", "Roadster", "0101", "Sport exhaust"), error))
+        return false;
+
+    if (!platform::findSystemRoot(registry)) {
+        const fs::path windows = folder / "windows";
+        std::error_code made;
+        fs::create_directories(windows, made);
+        if (!writeNew(windows / "hosts", "127.0.0.1 localhost\n", error))
+            return false;
+        std::error_code absolute;
+        if (!registry.setString(platform::kWindowsKey, platform::kSystemRootValue,
+                                fs::absolute(windows, absolute).string()))
+            return fail("cannot write the registry store");
+    }
     return true;
 }
 

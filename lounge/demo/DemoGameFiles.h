@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class Registry;
+}
+
 namespace lounge {
 
 // The four bytes that, appended to bytes whose scan CRC register is `crc`, bring the
@@ -29,5 +33,14 @@ std::string demoCrcList(const std::filesystem::path& gameFolder, std::string_vie
 // the folders into it. Files that exist are left as they are. False with `error` set when
 // something could not be written.
 bool prepareDemoGameFiles(const std::filesystem::path& folder, std::string* error);
+
+// The demo's whole race, after prepareDemoGameFiles: the stand-in game program
+// `standInGame` (a program that plays a scripted race) copied over both games'
+// executables, the install folder's car and parts catalogues of the demo car, and a
+// Windows folder of the demo's own ("windows" in `folder`, with its hosts file), entered
+// as SystemRoot in `registry` where none is set, so the race's hosts redirect stays in
+// the demo folder. False with `error` set when something could not be written.
+bool installDemoRace(const std::filesystem::path& folder, const std::filesystem::path& standInGame,
+                     platform::Registry& registry, std::string* error);
 
 }  // namespace lounge

@@ -281,7 +281,8 @@ struct KeyCase {
 TEST_F(SessionTest, ChatKeyFilter)
 {
     const KeyCase cases[] = {
-        {"one tilde per line", "a~b~c", "a~bc"},
+        {"no tilde: the send would drop it", "a~b~c", "abc"},
+        {"not even a first one", "~x", "x"},
         {"no separator", "x\xACy", "xy"},
         {"plain", "hello", "hello"},
     };

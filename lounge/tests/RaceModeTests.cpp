@@ -184,15 +184,17 @@ TEST_F(RaceModeTest, RefusedAddressesChangeNothing)
     EXPECT_EQ(view.lines[0].rfind(kBadHostAddressLine, 0), 0u);
 }
 
-// A hosts file that cannot be written stops "~K~" before race mode.
+// A hosts file that cannot be read stops "~K~" before race mode, with the reason shown.
 TEST_F(RaceModeTest, UnwritableHostsFileEntersNoRaceMode)
 {
     fs::remove(hosts);
     fs::create_directories(hosts);  // a folder where the file should be
     RaceMode mode(state, view, raceWindow, launcher());
-    EXPECT_THROW(mode.ipsetup("10.0.0.1"), std::runtime_error);
+    EXPECT_NO_THROW(mode.ipsetup("10.0.0.1"));
     EXPECT_EQ(raceWindow.shown, 0);
     EXPECT_TRUE(view.visible);
+    ASSERT_EQ(view.lines.size(), 1u);
+    EXPECT_EQ(view.lines[0].rfind(kRedirectFailedLine, 0), 0u);
 }
 
 // "~D~" and "Suspend" enter race mode without touching the hosts file.
@@ -356,6 +358,38 @@ TEST_F(RaceModeTest, MixerArgumentsAndCarSetCheck)
 
     state.gameSelector = "XX";
     EXPECT_EQ(mode.axstart("default").outcome, GameLauncher::Outcome::NoGame);
+}
+
+// A hosts file that cannot be replaced (as under a bind mount): GO and "~K~" say why,
+// leave no backup, send nothing and enter no race mode; the restore of a later Exit
+// never throws. The replacement's temporary name is taken by a folder, which fails the
+// write even for a privileged user.
+TEST_F(RaceModeTest, UnwritableHostsFileLeavesNoBackupAndNeverBlocksExit)
+{
+    fs::create_directories(root / "etc" / "hosts.tmp" / "taken");
+    RaceMode mode(state, view, raceWindow, launcher());
+    mode.goClicked("10.0.0.7");
+    mode.ipsetup("10.0.0.8\xAC" "0");
+    EXPECT_EQ(slurp(hosts), kOriginal);
+    EXPECT_FALSE(fs::exists(root / "etc" / "hosts.rdn"));
+    EXPECT_TRUE(view.sent.empty());
+    EXPECT_EQ(raceWindow.shown, 0);
+    ASSERT_EQ(view.lines.size(), 2u);
+    for (const std::string& line : view.lines)
+        EXPECT_EQ(line.rfind(kRedirectFailedLine, 0), 0u) << line;
+
+    // A backup left by an earlier run: equal to the hosts file, it is just removed.
+    std::ofstream(root / "etc" / "hosts.rdn", std::ios::binary) << kOriginal;
+    EXPECT_NO_THROW(mode.restoreHosts());
+    EXPECT_FALSE(fs::exists(root / "etc" / "hosts.rdn"));
+    EXPECT_EQ(view.lines.size(), 2u);
+
+    // One that differs cannot be put back: the line says so, and nothing throws.
+    std::ofstream(root / "etc" / "hosts.rdn", std::ios::binary) << "127.0.0.1 other\n";
+    EXPECT_NO_THROW(mode.restoreHosts());
+    ASSERT_EQ(view.lines.size(), 3u);
+    EXPECT_EQ(view.lines[2].rfind(kRestoreFailedLine, 0), 0u);
+    EXPECT_EQ(slurp(hosts), kOriginal);
 }
 
 // GO: nothing while empty; else redirect, "~9~", then the default car set; the

@@ -1,5 +1,7 @@
 #include "lounge/windows/LoungeWindows.h"
 
+#include "lounge/windows/CloseRoute.h"
+
 #include "lounge/windows/TForm1.h"
 #include "lounge/race/windows/TForm10.h"
 #include "lounge/race/windows/TForm11.h"
@@ -80,6 +82,25 @@ void LoungeWindows::create()
     Form21 = make<TForm21>();
     Form3 = make<TForm3>();
     Form9 = make<TForm9>();
+    routeClosing();
+}
+
+void LoungeWindows::routeClosing()
+{
+    // Each window with a Cancel or Close control: Esc and the close box take its path.
+    // The main window's close box already takes the path of "Exit"; windows without
+    // controls just hide.
+    CloseRoute::install(Form2, [this] { Form2->DsFancyButton2Click(); });
+    CloseRoute::install(Form5, [this] { Form5->DsFancyButton2Click(); });
+    CloseRoute::install(Form7, [this] { Form7->Button2Click(); });
+    CloseRoute::install(Form8, [this] { Form8->DsFancyButton3Click(); });
+    CloseRoute::install(Form11, [this] { Form11->FormClose(); });
+    CloseRoute::install(Form12, [this] { Form12->Label2Click(); });
+    CloseRoute::install(Form17, [this] { Form17->DsFancyButton10Click(); });
+    CloseRoute::install(Form18, [this] { Form18->DsFancyButton3Click(); });
+    CloseRoute::install(Form20, [this] { Form20->DsFancyButton1Click(); });
+    CloseRoute::install(Form21, [this] { Form21->DsFancyButton2Click(); });
+    CloseRoute::install(Form9, [this] { Form9->DsFancyButton2Click(); });
 }
 
 std::vector<QWidget*> LoungeWindows::skinned() const

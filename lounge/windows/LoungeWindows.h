@@ -78,6 +78,7 @@ public:
 private:
     template <typename Form>
     Form* make();
+    void routeClosing();
     platform::Registry* m_registry;
     std::vector<QWidget*> m_order;
 };

@@ -159,8 +159,9 @@ void TForm1::buildControls()
     for (int column = 0; column < 7; ++column)
         if (widths[column] > 0)
             ListView1->setColumnWidth(column, widths[column]);
-    // Room for every column heading, and for a few races, at the window's minimum size.
-    ListView1->setMinimumSize(320, 130);
+    // Room for every column heading, a readable description and a few races, at the
+    // window's minimum size.
+    ListView1->setMinimumSize(380, 130);
     raceColumn->addWidget(ListView1, 1);
     Edit6 = edit(QStringLiteral("Edit6"), races);
     Edit6->setReadOnly(true);
@@ -194,12 +195,14 @@ void TForm1::buildControls()
     RichEdit1->setAcceptRichText(false);
     RichEdit1->setUndoRedoEnabled(false);
     chatColumn->addWidget(RichEdit1, 1);
-    auto* chatRow = new QHBoxLayout;
+    // The chat input has a row of its own, as wide as the chat box, the buttons below it.
     Edit3 = edit(QStringLiteral("Edit3"), chat);
-    Edit3->setMinimumWidth(90);
-    chatRow->addWidget(Edit3, 1);
+    Edit3->setMinimumWidth(kChatInputMinimumWidth);
+    chatColumn->addWidget(Edit3);
+    auto* chatRow = new QHBoxLayout;
     DsFancyButton14 = button("DsFancyButton14", "Whisper", chat);
     DsFancyButton16 = button("DsFancyButton16", kScrollFreeCaption, chat);
+    chatRow->addStretch(1);
     chatRow->addWidget(DsFancyButton14);
     chatRow->addWidget(DsFancyButton16);
     chatColumn->addLayout(chatRow);
@@ -538,12 +541,18 @@ void TForm1::ComboBox2Change()
 
 void TForm1::DsFancyButton4Click()
 {
-    platform::openWebAddress(state.loungeSettings.siteAddress);
+    openAddress(state.loungeSettings.siteAddress);
 }
 
 void TForm1::DsFancyButton7Click()
 {
-    platform::openWebAddress(state.loungeSettings.siteAddress);
+    openAddress(state.loungeSettings.siteAddress);
+}
+
+void TForm1::openAddress(const std::string& address)
+{
+    if (!platform::openWebAddress(address))
+        sendmess(kNoBrowserLine + shownAddress(address));
 }
 
 void TForm1::DsFancyButton8Click()
@@ -622,7 +631,7 @@ void TForm1::DsFancyButton11Click()
     }
     const std::string address = state.loungeSettings.statisticsAddress(state.gameSelector);
     if (!address.empty())
-        platform::openWebAddress(address);
+        openAddress(address);
 }
 
 void TForm1::DsFancyButton16Click()
@@ -712,8 +721,7 @@ void TForm1::bindLounge()
 {
     m_quietTimer = new QTimer(this);
     m_quietTimer->setSingleShot(true);
-    m_quietTimer->setInterval(kQuietMs);
-    connect(m_quietTimer, &QTimer::timeout, this, platform::guarded([this] { m_session->quiet(); }));
+    connect(m_quietTimer, &QTimer::timeout, this, platform::guarded([this] { awaitQuiet(); }));
 
     connect(ClientSocket1, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState socketState) {
         if (socketState == QAbstractSocket::ConnectingState)
@@ -783,8 +791,17 @@ void TForm1::ClientSocketRead()
     const QByteArray bytes = ClientSocket1->readAll();
     if (bytes.isEmpty())
         return;
-    m_quietTimer->start();
     m_session->received(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    awaitQuiet();
+}
+
+void TForm1::awaitQuiet()
+{
+    const int wait = m_session->idle();
+    if (wait >= 0)
+        m_quietTimer->start(wait);
+    else
+        m_quietTimer->stop();
 }
 
 void TForm1::ClientSocket1Error()

@@ -39,6 +39,9 @@ class LoungeWindows;
 class TForm1RaceSide;
 class TForm1View;
 
+// The chat input's least width: room for a short line.
+inline constexpr int kChatInputMinimumWidth = 200;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -183,10 +186,6 @@ public:
     platform::TFolderMonitor* FolderMonitor1 = nullptr;
     platform::TFolderMonitor* FolderMonitor2 = nullptr;
 
-    // How long a read must be followed by silence before its last message counts as
-    // complete (the protocol has no terminator).
-    static constexpr int kQuietMs = 50;
-
 protected:
     bool event(QEvent* event) override;
     // The close box restores the hosts file as "Exit" does.
@@ -203,6 +202,10 @@ private:
     void scrollChatToEnd(int keptValue);
 
     void bindLounge();
+    // Opens a web address; without a browser to take it, a system line says so.
+    void openAddress(const std::string& address);
+    // Arms the quiet timer for the held last message, or delivers it when its time has come.
+    void awaitQuiet();
     bool Edit1KeyPress(QKeyEvent* key);
     std::optional<int> selectedRace() const;
 

@@ -8,10 +8,12 @@
 #include "lounge/windows/TForm1.h"
 #include "lounge/TextCodecs.h"
 #include "platform/Module.h"
+#include "platform/Process.h"
 #include "platform/qt/Application.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/DsFancyButton.h"
 #include "platform/qt/MessageBoxes.h"
+#include "platform/qt/PathEdit.h"
 #include "platform/qt/TextConvert.h"
 #include "platform/qt/TypingLimit.h"
 
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <cstdio>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -51,6 +54,14 @@ QLineEdit* edit(const char* name, QWidget* parent)
     return box;
 }
 
+// A folder or picture path: elided in the middle while it does not fit, whole as tooltip.
+QLineEdit* pathEdit(const char* name, QWidget* parent)
+{
+    auto* box = new platform::TPathEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
 // The folder part of a file name, up to and including its last "\".
 std::string folderOf(const std::string& file)
 {
@@ -68,7 +79,16 @@ TForm17::TForm17(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Opti
     m_fetcher = new ServerListFetcher(this);
     m_fetcher->setObjectName(QStringLiteral("WebBrowser2"));
     connect(m_fetcher, &ServerListFetcher::finished, this, platform::guarded([this] { WebBrowser2NavigateComplete2(); }));
+    // The program replaces itself in place: the same process goes on (whoever started
+    // it, such as the demo script, still sees it running), with the same arguments and
+    // environment. Should that fail, a new program starts beside this one.
     startProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
+        std::vector<std::string> words;
+        for (const QString& argument : arguments)
+            words.push_back(argument.toStdString());
+        std::string error;
+        platform::replaceProgram(program.toStdString(), words, folder.toStdString(), &error);
+        std::fprintf(stderr, "raceden: restart in place failed (%s); starting anew\n", error.c_str());
         return QProcess::startDetached(program, arguments, folder);
     };
     endProgram = [] { QCoreApplication::exit(0); };
@@ -117,9 +137,9 @@ void TForm17::buildControls()
     QFrame* paths = makePanel(this, QStringLiteral("Panel3"));
     auto* pathsGrid = new QGridLayout(paths);
     pathsGrid->addWidget(makeLabel(QStringLiteral("Paths"), paths, "Label3"), 0, 0, 1, 3);
-    Edit1 = edit("Edit1", paths);
-    Edit2 = edit("Edit2", paths);
-    Edit3 = edit("Edit3", paths);
+    Edit1 = pathEdit("Edit1", paths);
+    Edit2 = pathEdit("Edit2", paths);
+    Edit3 = pathEdit("Edit3", paths);
     DsFancyButton6 = button("DsFancyButton6", "Browse", paths);
     DsFancyButton7 = button("DsFancyButton7", "Browse", paths);
     DsFancyButton8 = button("DsFancyButton8", "Browse", paths);
@@ -168,7 +188,7 @@ void TForm17::buildControls()
         looksGrid->addWidget(controls.second, row, 2);
         ++row;
     }
-    Edit18 = edit("Edit18", looks);
+    Edit18 = pathEdit("Edit18", looks);
     DsFancyButton1 = button("DsFancyButton1", "Browse", looks);
     looksGrid->addWidget(makeLabel(QStringLiteral("Background Image"), looks, "Label22"), row, 0);
     looksGrid->addWidget(Edit18, row, 1);
@@ -629,11 +649,14 @@ void TForm17::DsFancyButton9Click()
     }
     messageBoxes().information(this, kSaveCompletedText);
     // The program starts anew from the saved values: our own executable, in the install
-    // folder, with an argument vector (no shell).
+    // folder, with its own arguments as a vector (no shell).
     const std::string folder = state.installFolder.empty() ? std::string(".") : state.installFolder;
     const QString program = QString::fromStdString(platform::programPath().string());
     const QString workFolder = QString::fromStdString(platform::mapPath(folder).string());
-    if (startProgram && startProgram(program, {}, workFolder) && endProgram)
+    QStringList arguments;
+    for (const std::string& argument : platform::ownArguments())
+        arguments << QString::fromStdString(argument);
+    if (startProgram && startProgram(program, arguments, workFolder) && endProgram)
         endProgram();
     accept();
 }

@@ -104,8 +104,10 @@ void TForm1View::addRace(const RaceRow& row)
 {
     auto* item = new QTreeWidgetItem(m_form.ListView1);
     const auto columns = row.columns();
-    for (int column = 0; column < static_cast<int>(columns.size()); ++column)
+    for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
         item->setText(column, toQString(columns[static_cast<std::size_t>(column)]));
+        item->setToolTip(column, item->text(column));  // the whole text where the column cuts it
+    }
 }
 
 void TForm1View::setRaceDetailsLine(const std::string& text)

@@ -25,9 +25,10 @@ public:
     bool open(const std::string& address) override
     {
         opened.push_back(address);
-        return true;
+        return browserPresent;
     }
     std::vector<std::string> opened;
+    bool browserPresent = true;  // false: every address is refused, as without a browser
 };
 
 class ScopedWebAddressOpener {

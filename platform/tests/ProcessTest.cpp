@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,6 +99,41 @@ TEST(Process, StartsWithArgumentVectorAndWorkingFolder)
     EXPECT_EQ(readFile(log), "cwd=" + work.string() + "\narg0=" + program.string() +
                                  "\narg1=load:a b\narg2=; touch x\narg3=$HOME\narg4=\nend\n");
     EXPECT_FALSE(fs::exists(work / "x"));
+}
+
+// Replacing the running program keeps the process: the child's own id ends with the
+// replacement's exit code, having run in the folder and with the arguments given.
+TEST(Process, ReplaceProgramKeepsTheProcessId)
+{
+    TempFolder temp;
+    const fs::path program = copyFake(temp.path() / "Install", "raceden");
+    const fs::path work = temp.path() / "Install";
+    const fs::path log = temp.path() / "log.txt";
+    ScopedEnv logEnv("FAKE_PROGRAM_LOG", log.string());
+    ScopedEnv exitEnv("FAKE_PROGRAM_EXIT", "9");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::replaceProgram(program, {"--demo", "two words"}, work);
+        ::_exit(3);  // only when the replacement failed
+    }
+    EXPECT_EQ(platform::waitForExit(child, kBound), 9);
+    EXPECT_EQ(readFile(log), "cwd=" + work.string() + "\narg0=" + program.string() +
+                                 "\narg1=--demo\narg2=two words\nend\n");
+
+    std::string error;
+    EXPECT_FALSE(platform::replaceProgram(temp.path() / "missing", {}, work, &error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+    EXPECT_FALSE(platform::replaceProgram(program, {}, temp.path() / "no folder", &error));
+    EXPECT_NE(error.find("no folder"), std::string::npos);
+    EXPECT_TRUE(fs::exists(fs::current_path()));
+}
+
+TEST(Process, OwnArgumentsFollowTheProgramName)
+{
+    const std::vector<std::string> words = platform::ownArguments();
+    EXPECT_EQ(words.size(), static_cast<std::size_t>(::testing::internal::GetArgvs().size() - 1));
 }
 
 // A program that keeps running: found by name in any case, a zero wait times out,

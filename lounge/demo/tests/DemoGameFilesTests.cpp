@@ -3,6 +3,10 @@
 #include "lounge/demo/DemoGameFiles.h"
 
 #include "lounge/MainState.h"
+#include "lounge/Paths.h"
+#include "platform/Registry.h"
+#include "platform/WindowsFolder.h"
+#include "platform/WindowsPath.h"
 #include "lounge/SettingsFile.h"
 #include "lounge/race/GameFileScan.h"
 #include "lounge/race/ScanTables.h"
@@ -14,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -115,6 +120,42 @@ TEST_F(DemoGameFilesTest, ExistingFilesAndSettingsAreKept)
     ASSERT_EQ(written.read(folder / SettingsFile::kFileName), SettingsFile::ReadResult::Read);
     EXPECT_EQ(written.value(SettingsLine::Game2Folder), "C:\\Games\\Apex\\");
     EXPECT_EQ(written.value(SettingsLine::Game1Folder), (folder / "game1").string() + "/");
+}
+
+// The demo's race: the stand-in game under both names, the demo car's catalogues, and a
+// hosts file of the demo's own through its registry store's Windows folder.
+TEST_F(DemoGameFilesTest, DemoRaceInstallsTheStandInGameAndItsOwnHostsFile)
+{
+    const fs::path standIn = folder / "stand-in";
+    std::ofstream(standIn, std::ios::binary) << "#!stand-in game";
+    platform::Registry registry(folder / "registry.reg");
+    std::string error;
+    ASSERT_TRUE(prepareDemoGameFiles(folder, &error)) << error;
+    ASSERT_TRUE(installDemoRace(folder, standIn, registry, &error)) << error;
+    for (const fs::path& exe : {folder / "game2" / "apexline.exe", folder / "game1" / "ostreline.exe"}) {
+        EXPECT_EQ(fileText(exe).rfind("#!stand-in game", 0), 0u);
+        EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+    }
+    EXPECT_FALSE(fileText(folder / "specfile.rdn").empty());
+    EXPECT_FALSE(fileText(folder / "parts.log").empty());
+    const std::string hosts = sethostpath(registry);
+    EXPECT_EQ(platform::mapPath(hosts), fs::absolute(folder / "windows" / "hosts"));
+    EXPECT_EQ(fileText(folder / "windows" / "hosts"), "127.0.0.1 localhost\n");
+
+    // The scan still passes with the stand-in in place of the empty executables.
+    for (const auto& [game, list, gameFolder] : {std::tuple{"AX", "axcrc.rdn", "game2"}, std::tuple{"TZ", "tzcrc.rdn", "game1"}}) {
+        MainState state;
+        state.installFolder = folder.string() + "/";
+        state.gameFolder = (folder / gameFolder).string() + "/";
+        state.scanGame = game;
+        LinesView view;
+        EXPECT_EQ(GameFileScan().crcscan(state, list, view), 0) << ::testing::PrintToString(view.lines);
+    }
+    // A store that has a Windows folder keeps it.
+    platform::Registry own(folder / "own.reg");
+    own.setString(platform::kWindowsKey, platform::kSystemRootValue, "/elsewhere");
+    ASSERT_TRUE(installDemoRace(folder, standIn, own, &error)) << error;
+    EXPECT_EQ(own.getString(platform::kWindowsKey, platform::kSystemRootValue).value_or(""), "/elsewhere");
 }
 
 }  // namespace

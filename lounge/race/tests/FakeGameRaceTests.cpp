@@ -169,6 +169,44 @@ TEST_F(FakeGameRace, FromLobbyToALoggedAndReportedResult)
     EXPECT_EQ(view.sent.size(), 6u);
 }
 
+// The demo's stand-in game plays its scripted race by itself (no command FIFOs): the
+// poll follows it from the lobby through the race to a reported and logged result.
+TEST_F(FakeGameRace, ScriptedRaceOfTheDemoEndsInAReportedResult)
+{
+    fs::create_directories(m_root / "game");
+    fs::copy_file(FAKE_GAME_PATH, m_root / "game" / "apexline.exe");
+    // Steps long enough that even a slow poll (a sanitizer build) sees the race.
+    ::setenv("FAKE_GAME_STEP_MS", "250", 1);
+    const GameLauncher launcher(finder());
+    state.selectedRaceHost = "Marta";  // joined a race of the demo lounge
+    const GameLauncher::Result started = launcher.axstart(state, kDefaultCarSet);
+    ::unsetenv("FAKE_GAME_STEP_MS");
+    ASSERT_EQ(started.outcome, GameLauncher::Outcome::Started);
+    m_started.push_back(state.gamePid);
+
+    ProcessGameMemory memory(state, finder());
+    PostRace postRace(state, view);
+    RacePoller poller(state, memory, timer, view, [&postRace] { postRace.run(); });
+    poller.FormActivate();
+    auto reported = [this] {
+        for (const std::string& message : view.sent)
+            if (message.rfind("~G~", 0) == 0)
+                return true;
+        return false;
+    };
+    // Each poll looks at the game as it is now; the bound is far beyond the script's 20 steps.
+    for (int tick = 0; tick < 3000 && !reported(); ++tick) {
+        poller.Timer1Timer();
+        ::usleep(10000);
+    }
+    ASSERT_TRUE(reported()) << ::testing::PrintToString(view.sent);
+    EXPECT_EQ(state.inGameName, "Racer");
+    const auto records = parseResultsLog(fileBytes(m_root / "install" / "results.log"), 10);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].time, "1:18.12");
+    EXPECT_EQ(records[0].track, "Meadow Ring");
+}
+
 TEST_F(FakeGameRace, OnlyTheStartedGameIsRead)
 {
     // A copy of the game that the lounge did not start.

@@ -136,6 +136,8 @@ void TForm11::showEvent(QShowEvent* event)
     if (m_state && m_windows.Form17)
         m_state->saveReplays = m_windows.Form17->CheckBox2->isChecked();
     QTimer::singleShot(0, this, platform::guarded([this] {
+        if (!isVisible())
+            return;  // closed before it got going: no poll and no game
         if (m_poller)
             m_poller->FormActivate();
         if (onActivate)

@@ -288,6 +288,13 @@ void TForm18::DsFancyButton1Click()
     if (!windows().Form1)
         return;
     TForm1& form1 = *windows().Form1;
+    if (m_replay.noracers() == 0) {
+        // Nothing to check: a check of no cars would pass.
+        Memo1->clear();
+        ledset(Lamp::Off, 9);
+        showCaption(QString::fromLatin1(kNoReplayCaption), Qt::black);
+        return;
+    }
     MainState& state = form1.state;
     const Catalogues catalogues = Catalogues::load(state.installFolder);
     const CheckReport report = cheatcheck(m_replay, catalogues, {state.inGameName, state.createdRace}, state.currentResult);

@@ -27,6 +27,9 @@ class ThhALed;
 
 namespace lounge {
 
+// "Check" without a replay (no file, or one without cars).
+inline constexpr const char* kNoReplayCaption = "No replay loaded";
+
 class TForm18 : public TForm15 {
     Q_OBJECT
 public:

@@ -5,6 +5,8 @@
 
 #include "lounge/demo/DemoGameFiles.h"
 #include "lounge/windows/TForm2.h"
+#include "lounge/MessageShape.h"
+#include "platform/Clock.h"
 #include "lounge/tests/TestTexts.h"
 #include "platform/qt/Application.h"
 #include "tests/peers/sockets/LoungePeer.h"
@@ -53,6 +55,7 @@ private slots:
     void loginFillsListsAndClock();
     void registrationSendsOnlyItsMessage();
     void splitAndMergedReadsLoseNothing();
+    void pauseInsideAMessageDoesNotCutIt();
     void suspendAndDisconnectTexts();
     void serverClosingMidMessageLogsOut();
     void chatFilterTypedAndPasted();
@@ -196,6 +199,29 @@ void LoungeTest::splitAndMergedReadsLoseNothing()
     QCOMPARE(form1().ListBox1->item(149)->text(), QStringLiteral("u149"));
 }
 
+// The second half of a chat line comes 300 ms (on the fake clock) after the first, as
+// after a lost segment: the receive loop's timer keeps holding it, and the line is shown
+// whole.
+void LoungeTest::pauseInsideAMessageDoesNotCutIt()
+{
+    logIn();
+    platform::FakeClock clock;
+    platform::setClock(&clock);
+    struct Restore {
+        ~Restore() { platform::setClock(nullptr); }
+    } restore;
+    m_peer->sendToAll("~3~dora~2~bob:  line nu");
+    QTRY_VERIFY(listTexts(form1().ListBox1).contains(QStringLiteral("dora")));  // the read has arrived
+    clock.advance(300);
+    QTest::qWait(0);  // timers due now run, still inside the pause
+    QVERIFY(!m_lounge->chatHas("bob:  line nu"));
+    // The rest, and a message after it that shows when the read has arrived.
+    m_peer->sendToAll("mber" + S + "00FF00~3~eve");
+    QTRY_VERIFY(listTexts(form1().ListBox1).contains(QStringLiteral("eve")));
+    QVERIFY(m_lounge->chatHas("bob:  line number"));
+    QVERIFY(!m_lounge->chatHas("bob:  line nu"));
+}
+
 void LoungeTest::suspendAndDisconnectTexts()
 {
     // "Suspend" enters race mode (its own tests); any other text ends the login.
@@ -245,7 +271,7 @@ void LoungeTest::chatFilterTypedAndPasted()
         return lines;
     };
     QTest::keyClicks(form1().Edit3, QStringLiteral("a~b~c"));
-    QCOMPARE(form1().Edit3->text(), QStringLiteral("a~bc"));
+    QCOMPARE(form1().Edit3->text(), QStringLiteral("abc"));  // the box holds what goes out
     QTest::keyClick(form1().Edit3, Qt::Key_Return);
     QCOMPARE(form1().Edit3->text(), QString());
     QTRY_COMPARE(ownLines(), std::vector<std::string>{"ann:  abc" + S + colour});

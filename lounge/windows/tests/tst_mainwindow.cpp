@@ -2,6 +2,8 @@
 // web pages, Scroll Free, the exception handler and how the window looks.
 #include "LoungeFixture.h"
 
+#include "platform/qt/PathEdit.h"
+
 #include "platform/qt/Application.h"
 #include "platform/qt/DsFancyButton.h"
 
@@ -58,6 +60,7 @@ private slots:
     void soundsFollowAllowSounds();
     void statisticsNeedsAServer();
     void siteButtonsOpenTheSite();
+    void webButtonsWithoutABrowserSaySo();
     void exceptionsInHandlersAreCountedAndSwallowed();
     void screenshotOfMainWindow();
     void minimumSizeCutsNoCaption();
@@ -301,6 +304,22 @@ void MainWindowTest::siteButtonsOpenTheSite()
     QCOMPARE(m_lounge->browser.opened, expected);
 }
 
+void MainWindowTest::webButtonsWithoutABrowserSaySo()
+{
+    TForm1& form1 = m_lounge->form1();
+    m_lounge->browser.browserPresent = false;
+    form1.state.loungeSettings.siteAddress = "https://racer:secret@example.org/help?page=1";
+    form1.state.gameSelector = "TZ";
+    form1.DsFancyButton4Click();
+    form1.DsFancyButton7Click();
+    form1.DsFancyButton11Click();
+    QCOMPARE(m_lounge->browser.opened.size(), std::size_t(3));
+    const std::string site = "No web browser to open https://example.org/help?page=1";
+    QVERIFY(m_lounge->chatHas(site));
+    QVERIFY(m_lounge->chatHas(std::string("No web browser to open ") + LoungeSettings::kDefaultStatisticsAddressTZ));
+    QVERIFY(!form1.RichEdit1->toPlainText().contains(QStringLiteral("secret")));
+}
+
 void MainWindowTest::exceptionsInHandlersAreCountedAndSwallowed()
 {
     TForm1& form1 = m_lounge->form1();
@@ -359,9 +378,26 @@ void MainWindowTest::screenshotOfMainWindow()
 
     TForm17& options = m_lounge->options();
     options.FormActivate();
+    // A long folder path shows elided in the middle, whole as its tooltip and while edited.
+    const QString longPath = QStringLiteral("/home/racer/.wine/drive_c/Program Files/Games/Apex Line Racing "
+                                            "Championship Edition/Installed Copy/");
+    options.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
+    options.Edit2->setText(longPath);
+    auto* pathBox = dynamic_cast<platform::TPathEdit*>(options.Edit2);
+    QVERIFY(pathBox);
+    const QString shown = pathBox->shownText();
+    // The ellipsis character, or three dots where the font has none.
+    QVERIFY2(shown.contains(QChar(0x2026)) || shown.contains(QStringLiteral("...")), qPrintable(shown));
+    QVERIFY(shown.size() < longPath.size());
+    QVERIFY(shown.startsWith(QStringLiteral("/home")));
+    QVERIFY(shown.endsWith(QStringLiteral("Copy/")));
+    QCOMPARE(pathBox->toolTip(), longPath);
+    QCOMPARE(pathBox->text(), longPath);
     const QString optionsFile = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden-options.png");
     QVERIFY(options.grab().save(optionsFile, "PNG"));
     QVERIFY(QFileInfo(optionsFile).size() > 0);
+    options.hide();
 }
 
 void MainWindowTest::minimumSizeCutsNoCaption()
@@ -402,8 +438,19 @@ void MainWindowTest::minimumSizeCutsNoCaption()
         QVERIFY2(clock->contentsRect().width() >= text + 6, qPrintable(clock->objectName()));
     }
 
+    // The race list's description and the chat input stay usable.
+    const int description = form1.ListView1->fontMetrics().horizontalAdvance(QStringLiteral("Description")) + 8;
+    QVERIFY2(form1.ListView1->columnWidth(2) >= description, qPrintable(QString::number(form1.ListView1->columnWidth(2))));
+    QVERIFY2(form1.Edit3->width() >= kChatInputMinimumWidth, qPrintable(QString::number(form1.Edit3->width())));
+
     const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden-main-minimum.png");
     QVERIFY(form1.grab().save(file, "PNG"));
+    // A small desktop's whole screen.
+    form1.resize(800, 600);
+    QCoreApplication::processEvents();
+    QVERIFY(form1.ListView1->columnWidth(2) >= description);
+    const QString small = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden-main-800x600.png");
+    QVERIFY(form1.grab().save(small, "PNG"));
     form1.hide();
 }
 

@@ -2,6 +2,8 @@
 // the server panel with its messages.
 #include "LoungeFixture.h"
 
+#include "platform/Process.h"
+
 #include "lounge/ServerList.h"
 #include "lounge/windows/Skin.h"
 #include "lounge/SkinPage.h"
@@ -139,7 +141,10 @@ void OptionsTest::saveWritesAllLinesAndRestarts()
     QCOMPARE(lounge.boxes.boxes[1].text, std::string(kSaveCompletedText));
     QCOMPARE(lounge.restarts.size(), std::size_t(1));
     QCOMPARE(lounge.restarts[0].program, QString::fromStdString(platform::programPath().string()));
-    QVERIFY(lounge.restarts[0].arguments.isEmpty());
+    QStringList ownArguments;  // the program goes on with the arguments it was started with
+    for (const std::string& argument : platform::ownArguments())
+        ownArguments << QString::fromStdString(argument);
+    QCOMPARE(lounge.restarts[0].arguments, ownArguments);
     QVERIFY(fs::equivalent(lounge.restarts[0].folder.toStdString(), lounge.installDir));
     QCOMPARE(lounge.programEnds, 1);
 

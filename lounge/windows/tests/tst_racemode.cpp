@@ -4,6 +4,7 @@
 #include "LoungeFixture.h"
 
 #include "lounge/HostsFile.h"
+#include "lounge/RaceMode.h"
 #include "lounge/race/windows/TForm11.h"
 #include "platform/qt/DsFancyButton.h"
 
@@ -39,6 +40,7 @@ private slots:
     void goRedirectsAndTheCloseBoxRestores();
     void raceWindowHidesTheLoungeWithTheKeepAliveTimer();
     void watcherClearsScanOk();
+    void exitExitsWhenTheHostsFileCannotBeRestored();
 
 private:
     QTemporaryDir m_process;
@@ -143,6 +145,31 @@ void RaceModeWindowTest::watcherClearsScanOk()
     std::ofstream(m_game2 / "gamedata" / "track.dat") << "x";
     QTRY_VERIFY_WITH_TIMEOUT(!form1.state.scanOk, 10000);
     QCOMPARE(form1.state.changedArea, std::string("GameData"));
+}
+
+// A hosts file that cannot be replaced: GO says why and leaves no backup; a backup left
+// by an earlier run cannot be put back either, yet Exit still closes the lounge.
+void RaceModeWindowTest::exitExitsWhenTheHostsFileCannotBeRestored()
+{
+    TForm1& form1 = m_lounge->form1();
+    const fs::path hosts = m_lounge->systemDir / "hosts";
+    fs::create_directories(m_lounge->systemDir / "hosts.tmp" / "taken");  // the replacement cannot be made
+    form1.show();
+    form1.Edit7->setEnabled(true);
+    form1.Edit7->setText(QStringLiteral("10.0.0.5"));
+    form1.DsFancyButton3->setEnabled(true);
+    form1.DsFancyButton3->click();
+    QCOMPARE(slurp(hosts), kOriginalHosts);
+    QVERIFY(!fs::exists(m_lounge->systemDir / "hosts.rdn"));
+    bool said = false;
+    for (const std::string& line : m_lounge->chatLines())
+        said = said || line.rfind(kRedirectFailedLine, 0) == 0;
+    QVERIFY(said);
+
+    std::ofstream(m_lounge->systemDir / "hosts.rdn") << "127.0.0.1 before\n";
+    form1.DsFancyButton8->click();  // Exit
+    QVERIFY(!form1.isVisible());
+    QCOMPARE(slurp(hosts), kOriginalHosts);
 }
 
 QTEST_MAIN(RaceModeWindowTest)

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,10 @@ LoungeScript demoScript(bool demo, bool raceMode)
     return script;
 }
 
+// Who has reported a result since returning to the lounge (the two lounges' threads).
+std::mutex g_resultsLock;
+std::set<std::string> g_resultsFrom;
+
 void answerAsBots(LoungePeer& peer, const LoungePeer::Message& message, const std::string& sender)
 {
     if (message.code == "~1~") {
@@ -91,6 +97,17 @@ void answerAsBots(LoungePeer& peer, const LoungePeer::Message& message, const st
             peer.sendToAll(chatLine(kBots[1], "Hello " + sender + "!"));
     } else if (message.code == "~5~") {
         peer.sendToAll(chatLine(kBots[2], "Nice, " + sender + " has a race open. I will join when I am ready."));
+    } else if (message.code == "~G~") {
+        // The lounge is hidden while racing: the news waits for its return ("~X~").
+        std::printf("lounge-demo-server: result report from %s\n", sender.c_str());
+        std::fflush(stdout);
+        const std::lock_guard<std::mutex> lock(g_resultsLock);
+        g_resultsFrom.insert(sender);
+    } else if (message.code == "~X~") {
+        const std::lock_guard<std::mutex> lock(g_resultsLock);
+        if (g_resultsFrom.erase(sender) > 0)
+            peer.sendTo(sender, chatLine(kBots[0], "Your result reached the lounge, " + sender +
+                                                       ". It is in your AX History too."));
     }
 }
 

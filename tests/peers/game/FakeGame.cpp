@@ -17,6 +17,12 @@
 //   quit            end
 // It ends by itself after two minutes and when the test process ends, so a failed test
 // leaves nothing behind.
+//
+// Without the FIFOs (installed in the demo's game folders, started by the lounge) it
+// plays one scripted race on its own: the lobby, a race, two finishers ("Racer", the
+// local player, and "Rival") with the replay file the game writes after a race
+// (Savedata/replay.rpl), and the lobby again. FAKE_GAME_STEP_MS sets the length of one
+// step of the script (1000 ms by default; the lounge's first poll comes after 10 s).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -25,12 +31,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+
+#include "lounge/race/tests/SyntheticReplay.h"
 
 namespace {
 
@@ -131,6 +140,52 @@ std::string apply(const std::string& line)
     return "error unknown command";
 }
 
+bool mapGame()
+{
+    void* mapped = ::mmap(at(kMapStart), kMapEnd - kMapStart, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (mapped == MAP_FAILED || mapped != at(kMapStart))
+        return false;
+    *at(kStateByte) = 0x80;
+    return true;
+}
+
+void step(unsigned count)
+{
+    static const unsigned stepMs = [] {
+        const char* text = std::getenv("FAKE_GAME_STEP_MS");
+        const unsigned long value = text ? std::strtoul(text, nullptr, 10) : 1000;
+        return static_cast<unsigned>(value > 0 && value <= 10000 ? value : 1000);
+    }();
+    ::usleep(static_cast<useconds_t>(count * stepMs * 1000));
+}
+
+// The race of the demo, on its own: the commands a test would send, at a person's pace.
+int playScriptedRace()
+{
+    if (!mapGame()) {
+        std::fprintf(stderr, "fake game: cannot map the game's addresses\n");
+        return 2;
+    }
+    for (const char* line : {"local Racer", "track 38", "mode 9A"})
+        apply(line);
+    step(12);  // the lobby, seen by the lounge's first poll
+    apply("state 01");
+    step(8);
+    for (const char* line : {"slot 0 Rival", "time 0 4500", "slot 1 Racer", "time 1 5000", "laps 1 5"})
+        apply(line);
+    racetest::SyntheticReplay replay;
+    replay.track("ring1").damage(1);
+    for (int n = 0; n < 2; ++n)
+        replay.car(n).driver(n == 0 ? "Racer" : "Rival").description("Roadster").code(0xA0).model("roadmdl")
+            .physics("roadphys").spec("roadspec").sound("roadsnd").standard().part(0, 0x0101);
+    ::mkdir("Savedata", 0755);
+    replay.write("Savedata/replay.rpl");
+    apply("state 80");  // the race is over: back in the lobby until the lounge lets go
+    for (;;)
+        ::pause();
+}
+
 }  // namespace
 
 int main()
@@ -139,17 +194,16 @@ int main()
     ::alarm(120);
     const int in = ::open("fakegame.in", O_RDWR);
     out = ::open("fakegame.out", O_RDWR);
+    if (in < 0 && out < 0 && errno == ENOENT)
+        return playScriptedRace();
     if (in < 0 || out < 0) {
         std::fprintf(stderr, "fake game: no command FIFOs in the working folder\n");
         return 2;
     }
-    void* mapped = ::mmap(at(kMapStart), kMapEnd - kMapStart, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (mapped == MAP_FAILED || mapped != at(kMapStart)) {
+    if (!mapGame()) {
         reply("error cannot map the game's addresses");
         return 2;
     }
-    *at(kStateByte) = 0x80;
     reply("ready");
 
     std::string pending;

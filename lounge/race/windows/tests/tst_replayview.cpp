@@ -26,6 +26,7 @@ class ReplayViewTest : public QObject {
 private slots:
     void initTestCase();
     void rowsShowTheirOwnCarsAndTheCheckLightsLamps();
+    void checkWithoutAReplaySaysSo();
 
 private:
     QTemporaryDir m_process;
@@ -103,6 +104,26 @@ void ReplayViewTest::rowsShowTheirOwnCarsAndTheCheckLightsLamps()
     QCOMPARE(view.Panel4Caption->text(), QStringLiteral("Unchecked"));
     view.DsFancyButton3->click();
     QVERIFY(!view.isVisible());
+}
+
+void ReplayViewTest::checkWithoutAReplaySaysSo()
+{
+    Lounge lounge;
+    lounge.registerInstallFolder();
+    const fs::path game = fs::path(lounge.root.path().toStdString()) / "game";
+    fs::create_directories(game / "savedata");  // no replay.rpl
+    lounge.create();
+    lounge.form1().state.gameFolder = game.string() + "/";
+    TForm18& view = *lounge.windows->Form18;
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.ListView1->topLevelItemCount(), 0);
+
+    view.DsFancyButton1->click();
+    QCOMPARE(view.Panel4Caption->text(), QStringLiteral("No replay loaded"));
+    for (int n = 0; n < kReplayCars; ++n)
+        QVERIFY(!view.Leds[static_cast<std::size_t>(n)]->value());
+    QVERIFY(lounge.sounds.played.empty());
 }
 
 int main(int argc, char** argv)
