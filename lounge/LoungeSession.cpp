@@ -63,6 +63,18 @@ bool LoungeSession::openConnection(std::string_view serverChoice)
     }
 }
 
+bool LoungeSession::accountRequest(int connectMode, std::string payload, std::string_view serverChoice)
+{
+    const ServerSlot& slot = serverSlotFor(m_state.servers, serverChoice);
+    if (!parsePort(slot.port) || slot.host.empty()) {
+        m_view.systemLine(kErrorConnectingLine);
+        return false;
+    }
+    m_state.accountPayload = std::move(payload);
+    m_state.connectMode = connectMode;
+    return openConnection(serverChoice);
+}
+
 void LoungeSession::loginClicked(std::string_view serverChoice, std::string_view userNameBox)
 {
     m_state.loggedIn = false;
