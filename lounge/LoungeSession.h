@@ -9,6 +9,7 @@
 #include "lounge/LoungeView.h"
 #include "lounge/MainState.h"
 #include "lounge/RaceList.h"
+#include "lounge/SessionProfile.h"
 
 #include <deque>
 #include <optional>
@@ -33,6 +34,7 @@ inline constexpr const char* kNoRaceSelectedLine = "No Race Selected";
 inline constexpr const char* kConnectionResumedLine = "Connection Resumed";
 inline constexpr const char* kUnableToJoinLine = "Unable to Join Race";
 inline constexpr const char* kWhisperSound = "rdn";
+inline constexpr const char* kDisconnectedAsLine = "Disconnected as ";
 
 // The server slot a connection goes to: of slots 0..9 the last whose name is the
 // chosen one, slot 0 when none is.
@@ -40,7 +42,9 @@ const ServerSlot& serverSlotFor(const ServerTable& table, std::string_view chose
 
 class LoungeSession {
 public:
-    LoungeSession(MainState& state, LoungeView& view);
+    LoungeSession(MainState& state, LoungeView& view, SessionProfile profile = {});
+
+    const SessionProfile& profile() const { return m_profile; }
 
     // Opens a connection to the chosen server for the current connectMode (the
     // account dialogs set connectMode and accountPayload first). "Error Connecting"
@@ -107,6 +111,8 @@ private:
     void takePending();
     void dispatchInbox();
     void dispatch(const Inbound& message);
+    void rosterReads(std::string_view bytes, bool atEnd);
+    void endLogin();
     void send(std::string_view code, std::string_view payload = {});
     void sendChat(std::string_view text);
 
@@ -120,6 +126,7 @@ private:
 
     MainState& m_state;
     LoungeView& m_view;
+    SessionProfile m_profile;
     // Messages copied out of the splitter, in arrival order. A modal box opened while
     // dispatching runs a nested event loop in which further reads arrive; they queue
     // here behind the message being handled instead of re-entering the splitter.
