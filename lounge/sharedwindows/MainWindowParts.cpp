@@ -8,17 +8,59 @@
 #include "platform/qt/TextConvert.h"
 #include "platform/qt/WebAddress.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 using platform::fromQString;
 using platform::toQString;
 
 namespace lounge {
+
+namespace {
+
+class FirstActivation : public QObject {
+public:
+    FirstActivation(QWidget& window, std::function<void()> startUp)
+        : QObject(&window), m_startUp(std::move(startUp))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            run();
+        else if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { run(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void run()
+    {
+        if (!m_startUp)
+            return;
+        const std::function<void()> startUp = std::move(m_startUp);
+        m_startUp = nullptr;
+        startUp();
+    }
+
+    std::function<void()> m_startUp;
+};
+
+}  // namespace
+
+void onFirstActivation(QWidget& window, std::function<void()> startUp)
+{
+    new FirstActivation(window, std::move(startUp));
+}
 
 QTreeWidget* makeRaceList(QWidget* parent)
 {

@@ -47,6 +47,10 @@ std::optional<std::string> selectedUser(const QListWidget& list);
 // "Statistics": "Please Select a Server" without a game, else that game's page.
 void openStatistics(QWidget* parent, const MainState& state);
 
+// Runs `startUp` once, when `window` is first activated or, without a window manager
+// that activates it, right after it is first shown.
+void onFirstActivation(QWidget& window, std::function<void()> startUp);
+
 // One step of a start-up sequence: a failure is counted and reported with its name, and
 // the next step still runs.
 template <typename Step>

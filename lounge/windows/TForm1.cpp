@@ -90,6 +90,7 @@ TForm1::TForm1(LoungeWindows& windows) : QWidget(nullptr), m_windows(windows)
     m_view = std::make_unique<TForm1View>(*this);
     m_session = std::make_unique<LoungeSession>(state, *m_view);
     bindLounge();
+    onFirstActivation(*this, [this] { oldButton9Click(); });
     resize(980, 660);
 }
 
@@ -333,23 +334,6 @@ platform::Registry& TForm1::registry() const
     return m_windows.registry();
 }
 
-bool TForm1::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate && !m_startedUp)
-        oldButton9Click();
-    return QWidget::event(event);
-}
-
-void TForm1::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Without a window manager a shown window may never become active; the start-up
-    // then follows the first show instead.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_startedUp)
-            oldButton9Click();
-    });
-}
 
 void TForm1::resizeEvent(QResizeEvent* event)
 {

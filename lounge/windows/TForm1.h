@@ -181,12 +181,10 @@ public:
     platform::TFolderMonitor* FolderMonitor2 = nullptr;
 
 protected:
-    bool event(QEvent* event) override;
     // The close box restores the hosts file as "Exit" does.
     void closeEvent(QCloseEvent* event) override;
     // Edit3's keys (Edit1KeyPress) and clicks on the chat box's links.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

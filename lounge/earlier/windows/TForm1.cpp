@@ -88,6 +88,7 @@ TForm1::TForm1(platform::Registry* registry) : QWidget(nullptr), m_registry(regi
                                         {[this] { return fromQString(Edit5->text()); },
                                          [this] { return fromQString(Edit1->text()); }},
                                         nullptr);
+    onFirstActivation(*this, [this] { oldButton9Click(); });
     resize(900, 600);
 }
 
@@ -265,24 +266,6 @@ void TForm1::buildControls()
     RichEdit1->viewport()->installEventFilter(this);
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RichEdit1, &QWidget::customContextMenuRequested, this, platform::guarded([this] { reshowmenu(); }));
-}
-
-bool TForm1::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate && !m_startedUp)
-        oldButton9Click();
-    return QWidget::event(event);
-}
-
-void TForm1::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Without a window manager a shown window may never become active; the start-up
-    // then follows the first show instead.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_startedUp)
-            oldButton9Click();
-    });
 }
 
 template <typename Step>

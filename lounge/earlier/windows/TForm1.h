@@ -168,8 +168,6 @@ public:
     QTimer* Timer2 = nullptr;
 
 protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     // The close box takes the hosts redirect back as "Exit" does.
     void closeEvent(QCloseEvent* event) override;
     // Edit3's keys (Edit1KeyPress) and clicks on the chat box's links.
