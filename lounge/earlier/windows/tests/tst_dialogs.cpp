@@ -8,6 +8,7 @@
 #include "lounge/earlier/ColourRule.h"
 #include "lounge/earlier/EarlierSettingsFile.h"
 #include "lounge/earlier/windows/EarlierHost.h"
+#include "lounge/earlier/windows/EarlierWindows.h"
 #include "lounge/earlier/windows/TForm11.h"
 #include "lounge/earlier/windows/TForm2.h"
 #include "lounge/earlier/windows/TForm3.h"
@@ -20,6 +21,7 @@
 #include "lounge/sharedwindows/TForm7.h"
 #include "lounge/tests/RecordingLoungeView.h"
 #include "lounge/tests/TestTexts.h"
+#include "platform/Registry.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/TextConvert.h"
@@ -124,6 +126,7 @@ private slots:
     void changePassword();
     void raceDetails();
     void suspendedAndRaceHostScreens();
+    void idleQuestionOfThisClient();
     void screenshots();
 
 private:
@@ -585,6 +588,15 @@ void DialogsTest::suspendedAndRaceHostScreens()
         QCOMPARE(m_host->gamesStarted, way + 1);
     }
     QCOMPARE(host.findChild<QLabel*>("Label1")->text(), QStringLiteral("Click on this screen to return to Lounge"));
+}
+
+void DialogsTest::idleQuestionOfThisClient()
+{
+    platform::Registry registry(root() / "windows.reg");
+    EarlierWindows windows(&registry);
+    windows.create();
+    QCOMPARE(windows.Form7->Label1->text(), QStringLiteral("You Have been idle for some time"));
+    QCOMPARE(windows.Form7->windowTitle(), QStringLiteral("Auto Logout"));
 }
 
 void DialogsTest::screenshots()
