@@ -363,6 +363,12 @@ void DialogsTest::registrationFiltersAndSubmits()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::keyClicks(form.Edit1, "Bob @.x_(1)~");
     QCOMPARE(form.Edit1->text(), QStringLiteral("Bobx_(1)"));
+    QTest::keyClick(form.Edit1, Qt::Key_Backspace);
+    QTest::keyClick(form.Edit1, Qt::Key_Left);
+    QTest::keyClicks(form.Edit1, "2]");
+    QTest::keyClick(form.Edit1, Qt::Key_End);
+    QTest::keyClicks(form.Edit1, ")");
+    QCOMPARE(form.Edit1->text(), QStringLiteral("Bobx_(2]1)"));
     QVERIFY(!form.Edit3->isVisible());
 
     // A bad e-mail: the message, nothing sent.
@@ -382,7 +388,7 @@ void DialogsTest::registrationFiltersAndSubmits()
     QCOMPARE(m_host->passwordBoxEmptied, 1);
     const std::string& payload = state.accountPayload;
     const auto first = payload.find(S), second = payload.rfind(S);
-    QCOMPARE(payload.substr(0, first), std::string("Bobx_(1)"));
+    QCOMPARE(payload.substr(0, first), std::string("Bobx_(2]1)"));
     const std::string password = loungetest::undigits(payload.substr(first + 1, second - first - 1));
     QCOMPARE(password.size(), std::size_t(6));
     for (char c : password)
