@@ -14,6 +14,13 @@
 
 namespace lounge::earlier {
 
+namespace {
+
+// raceden2's idle question, spelt as this client has always shown it.
+constexpr const char* kIdleQuestion = "You Have been idle for some time";
+
+}  // namespace
+
 EarlierWindows::EarlierWindows(platform::Registry* registry) : m_registry(registry) {}
 
 EarlierWindows::~EarlierWindows()
@@ -39,7 +46,7 @@ void EarlierWindows::create()
     Form4 = make<TForm4>();
     Form3 = make<TForm3>();
     Form5 = make<TForm5>(*m_host);
-    Form7 = make<TForm7>(*m_host);
+    Form7 = make<TForm7>(*m_host, kIdleQuestion);
     Form8 = make<TForm8>(*m_host);
     Form9 = make<TForm9>(*m_host, *Form4);
     Form11 = make<TForm11>(*m_host);
