@@ -45,14 +45,14 @@ run_lounge_client() {
   exit "$status"
 }
 
-# A registry store of the demo's own whose Windows folder is C:\Windows, so that race
-# mode's hosts file is C:\Windows\hosts under the demo's drive C, never the machine's
-# /etc/hosts. Left as it is when the store exists.
+# Names C:\Windows as the Windows folder in a demo's own registry store (added when the
+# store names none), so that race mode's hosts file is C:\Windows\hosts under the
+# demo's drive C (PLATFORM_DRIVE_C), never the machine's /etc/hosts.
 demo_registry_with_windows_folder() {
   local store="$1"
-  if [ ! -f "$store" ]; then
+  if [ ! -f "$store" ] || ! grep -q '^"SystemRoot"=' "$store"; then
     printf '%s\n' '[HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion]' \
-      '"SystemRoot"="C:\\Windows"' > "$store"
+      '"SystemRoot"="C:\\Windows"' >> "$store"
     chmod 600 "$store"
   fi
 }
