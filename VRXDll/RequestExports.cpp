@@ -73,7 +73,7 @@ extern "C" int32_t VRXFreeSlotPosition(int32_t serverId, uint32_t commId)
 
 extern "C" int32_t VRXStartGame(int32_t serverId, uint32_t commId, uint32_t startFlag)
 {
-    const StartGameRecord record{commId, startFlag ? 1u : 0u};
+    const StartGameBody record{commId, startFlag ? 1u : 0u};
     return VRXSendCommand(serverId, commId, VRX_START_GAME, &record, sizeof record);
 }
 

@@ -263,11 +263,11 @@ static_assert(offsetof(ChannelCreatedRecord, access) == 296);
 static_assert(offsetof(ChannelCreatedRecord, channelValue) == 298);
 
 // START_GAME, sent and decoded: the flag travels as 16 bits (the low half of the word).
-struct StartGameRecord {
+struct StartGameBody {
     uint32_t commId;
     uint32_t startFlag;
 };
-static_assert(sizeof(StartGameRecord) == 8);
+static_assert(sizeof(StartGameBody) == 8);
 
 // START_GAME_SERVER: comm id and the host's dotted address (at most 15 characters).
 struct StartGameServerRecord {

@@ -180,7 +180,7 @@ std::vector<std::string> windowsRunner()
 }
 
 std::optional<ProcessId> startProgram(const fs::path& program, const std::vector<std::string>& arguments,
-                                      const fs::path& workingFolder, std::string* error)
+                                      const fs::path& workingFolder, std::string* error, bool standardDescriptorsOnly)
 {
     std::error_code ec;
     // The child changes folder before it runs the program: a relative name must not
@@ -218,6 +218,8 @@ std::optional<ProcessId> startProgram(const fs::path& program, const std::vector
     posix_spawnattr_init(&attributes);
     if (!workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (standardDescriptorsOnly)
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // The program starts with every signal at its default and none blocked, whatever
     // this process ignores (SIGPIPE) or blocks on its threads.
     sigset_t all, none;

@@ -25,9 +25,12 @@ using ProcessId = pid_t;
 // caller's folder when empty); the environment is the caller's. Returns the id of the
 // started process (the runner's for a Windows program, which runs the program in that
 // same process under Wine), or nothing with `error` saying why: no such file, no runner
-// for a Windows program, or the start failed.
+// for a Windows program, or the start failed. With `standardDescriptorsOnly` the program
+// inherits descriptors 0 to 2 and no other, whether or not they are close-on-exec (a
+// library that starts a game must not hand it its sockets or log files).
 std::optional<ProcessId> startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                                      const std::filesystem::path& workingFolder = {}, std::string* error = nullptr);
+                                      const std::filesystem::path& workingFolder = {}, std::string* error = nullptr,
+                                      bool standardDescriptorsOnly = false);
 
 // The words of the runner command for Windows programs; empty when there is none.
 std::vector<std::string> windowsRunner();

@@ -90,7 +90,7 @@ std::vector<CommandCase> CommandCases()
         {"GetHeartbeatTimeoutWithoutRecord", 0x112, {}, Hex("01 12 00 04")},
         {"SetChannelData", 0x113, ChannelUpdateImage(), Message(0x113, ChannelWire())},
         {"StartGame", 0x108,
-         Image<StartGameRecord>([](StartGameRecord& r) {
+         Image<StartGameBody>([](StartGameBody& r) {
              r.commId = 3;
              r.startFlag = 1;
          }),

@@ -1,18 +1,20 @@
 #include "LogStream.h"
 
 #include <atomic>
-#include <fstream>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "platform/Module.h"
+#include "platform/PrivateFile.h"
 #include "platform/WindowsPath.h"
 
 namespace {
 
 std::atomic<bool> g_enabled{false};
-std::ofstream* g_stream = nullptr;  // guarded by LogLock()
+// The file while the log is open; null when it could not be opened (writes are dropped).
+std::FILE* g_stream = nullptr;  // guarded by LogLock()
 
 // Written while the lock is held.
 void writeVersionLine(const std::optional<std::string>& version, const std::string& path)
@@ -46,15 +48,13 @@ void OpenLog(const char* fileName)
         return;
     try {
         const std::string name = fileName ? fileName : "Log.txt";
-        // Binary: the texts are 8-bit bytes and reach the file unchanged. A file that
-        // cannot be opened leaves the stream failed, and every write goes nowhere.
-        g_stream = new std::ofstream(platform::mapPath(name),
-                                     std::ios::out | std::ios::trunc | std::ios::binary);
+        // Binary: the texts are 8-bit bytes and reach the file unchanged. The log holds
+        // what users did: owner-only, and never through a link planted at its name. A
+        // file that cannot be opened leaves the log open with every write dropped.
+        g_stream = platform::openPrivateFileForWriting(platform::mapPath(name));
     } catch (...) {
         g_stream = nullptr;
     }
-    if (!g_stream)
-        return;
     g_enabled.store(true, std::memory_order_release);
     LogProgramVersion();
 }
@@ -62,11 +62,11 @@ void OpenLog(const char* fileName)
 void CloseLog()
 {
     std::lock_guard guard(LogLock());
-    if (!LogIsEnabled() || !g_stream)
+    if (!LogIsEnabled())
         return;
     g_enabled.store(false, std::memory_order_release);
-    g_stream->flush();  // a failed flush only marks the stream bad
-    delete g_stream;
+    if (g_stream)
+        std::fclose(g_stream);
     g_stream = nullptr;
 }
 
@@ -78,10 +78,10 @@ void LogWriteLine(std::string_view text)
     // Checked again under the lock: the log may have closed since the flag was read.
     if (!g_stream)
         return;
-    g_stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::fwrite(text.data(), 1, text.size(), g_stream);
     if (text.empty() || text.back() != '\n')
-        g_stream->put('\n');
-    g_stream->flush();
+        std::fputc('\n', g_stream);
+    std::fflush(g_stream);
 }
 
 void LogProgramVersion()

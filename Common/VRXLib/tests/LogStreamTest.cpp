@@ -209,3 +209,33 @@ TEST_F(LogStreamTest, LinesFromManyThreadsNeverInterleave)
 }
 
 }  // namespace
+
+namespace {
+
+// The log is owner-only and never follows a link planted at its name.
+TEST_F(LogStreamTest, OpensOwnerOnlyAndNotThroughASymbolicLink)
+{
+    {
+        std::ofstream target(path("target.txt"));
+        target << "keep";
+    }
+    fs::create_symlink(path("target.txt"), path("link.txt"));
+    OpenLog(path("link.txt").c_str());
+    EXPECT_TRUE(LogIsEnabled());  // open, with its writes dropped
+    VRXLOG(<< "secret");
+    CloseLog();
+    EXPECT_EQ(readFile(path("target.txt")), "keep");
+
+    {
+        std::ofstream open(path("open.txt"));
+    }
+    fs::permissions(path("open.txt"), fs::perms::all);
+    OpenLog(path("open.txt").c_str());
+    VRXLOG(<< "line");
+    CloseLog();
+    const auto perms = fs::status(path("open.txt")).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    EXPECT_EQ(linesOf(readFile(path("open.txt"))).back(), "line");
+}
+
+}  // namespace

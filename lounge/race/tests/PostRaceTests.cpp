@@ -265,11 +265,12 @@ TEST_F(PostRaceStep, ACleanRaceIsLoggedAndReported)
     fields = reportFields(reports()[1]);
     EXPECT_EQ(fields["g"], "me_login");
     EXPECT_EQ(fields["h"], "0");
-    // Same plain values, coded afresh: the random prefixes differ somewhere.
+    // Same plain values, coded afresh: the random prefixes differ somewhere. Each value's
+    // two prefix characters are its first six digits.
     auto coded = [](const std::string& message) {
         std::string prefixes;
         for (const char* key : {"&c=", "&d=", "&e=", "&f=", "&i=", "&j="})
-            prefixes += message.substr(message.find(key) + 3, 2);
+            prefixes += message.substr(message.find(key) + 3, 6);
         return prefixes;
     };
     EXPECT_NE(coded(reports()[0]), coded(reports()[1]));

@@ -1,5 +1,7 @@
 #include "tests/peers/sockets/LobbyPeer.h"
 
+#include "tests/peers/sockets/RoomPeer.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,6 +15,7 @@ namespace peers {
 
 struct LobbyPeer::Connection {
     int fd = -1;
+    std::size_t index = 0;
     std::mutex sendLock;
     std::vector<Received> received;  // guarded by the peer's lock
     bool clientClosed = false;       // guarded by the peer's lock
@@ -21,13 +24,17 @@ struct LobbyPeer::Connection {
 
 LobbyPeer::LobbyPeer() = default;
 
-LobbyPeer::~LobbyPeer() { stop(); }
+LobbyPeer::~LobbyPeer()
+{
+    stop();
+    m_room.reset();
+}
 
-bool LobbyPeer::start()
+bool LobbyPeer::start(uint16_t port)
 {
     if (m_listener.listening())
         return true;
-    return m_listener.start([this](int client) { accepted(client); });
+    return m_listener.start([this](int client) { accepted(client); }, port);
 }
 
 void LobbyPeer::stop()
@@ -43,15 +50,62 @@ void LobbyPeer::stop()
     for (auto& thread : m_threads)
         thread.join();
     m_threads.clear();
-    std::lock_guard guard(m_lock);
-    for (auto& connection : m_connections) {
-        if (connection->fd >= 0)
-            ::close(connection->fd);
-        connection->fd = -1;
+    RoomPeer* server;
+    {
+        std::lock_guard guard(m_lock);
+        for (auto& connection : m_connections) {
+            if (connection->fd >= 0)
+                ::close(connection->fd);
+            connection->fd = -1;
+        }
+        m_listener.close();
+        for (auto& endpoint : m_udp)
+            endpoint->stop();
+        server = m_room.get();
     }
-    m_listener.close();
-    for (auto& endpoint : m_udp)
-        endpoint->stop();
+    if (server)
+        server->stop();
+}
+
+bool LobbyPeer::startRoomServer()
+{
+    RoomPeer& server = room();
+    if (!server.start())
+        return false;
+    std::lock_guard guard(m_lock);
+    m_roomPort = server.port();
+    return true;
+}
+
+RoomPeer& LobbyPeer::room()
+{
+    std::lock_guard guard(m_lock);
+    if (!m_room)
+        m_room = std::make_unique<RoomPeer>();
+    return *m_room;
+}
+
+uint16_t LobbyPeer::roomPort() const
+{
+    std::lock_guard guard(m_lock);
+    return m_roomPort;
+}
+
+void LobbyPeer::setServerInfoAnswer(bool on)
+{
+    std::lock_guard guard(m_lock);
+    m_answerServerInfo = on;
+}
+
+void LobbyPeer::answerServerInfo(Connection& connection)
+{
+    uint16_t port;
+    {
+        std::lock_guard guard(m_lock);
+        port = m_answerServerInfo ? m_roomPort : 0;
+    }
+    if (port != 0)
+        sendOn(connection, wire::message(0x20D, wire::serverInfoRecord("Room Server", 0, "127.0.0.1", port)));
 }
 
 bool LobbyPeer::startUdp(std::size_t count)
@@ -98,6 +152,12 @@ void LobbyPeer::setEchoGameMessages(bool on)
 {
     std::lock_guard guard(m_lock);
     m_echoGameMessages = on;
+}
+
+void LobbyPeer::setMessageHook(MessageHook hook)
+{
+    std::lock_guard guard(m_lock);
+    m_messageHook = std::move(hook);
 }
 
 void LobbyPeer::sendOn(Connection& connection, const std::string& bytes)
@@ -166,6 +226,7 @@ void LobbyPeer::accepted(int client)
     connection->fd = client;
     {
         std::lock_guard guard(m_lock);
+        connection->index = m_connections.size();
         m_connections.push_back(connection);
     }
     m_changed.notify_all();
@@ -221,10 +282,14 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
                 connection->received.push_back(message);
             }
             m_changed.notify_all();
+            if (m_commandHandler && m_commandHandler(connection->index, message))
+                continue;
             if (message.opcode == 0x100 || message.opcode == 0x301) {
                 answerLogin(*connection, message);
             } else if (message.opcode == 0x106) {
                 answerChannelOpen(*connection, message);
+            } else if (message.opcode == 0x10C) {
+                answerServerInfo(*connection);
             } else if (message.opcode < 0x9B) {
                 bool echo;
                 {
@@ -242,6 +307,16 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
                 if (answer)
                     sendOn(*connection, wire::message(0x207));
             }
+            MessageHook hook;
+            std::size_t index = 0;
+            {
+                std::lock_guard guard(m_lock);
+                hook = m_messageHook;
+                while (index < m_connections.size() && m_connections[index] != connection)
+                    ++index;
+            }
+            if (hook)
+                hook(index, message);
         }
     }
     {
@@ -249,6 +324,20 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
         connection->clientClosed = true;
     }
     m_changed.notify_all();
+    if (m_closedHandler)
+        m_closedHandler(connection->index);
+}
+
+void LobbyPeer::answerLogin(std::size_t connection, const Received& request)
+{
+    std::shared_ptr<Connection> target;
+    {
+        std::lock_guard guard(m_lock);
+        if (connection >= m_connections.size())
+            return;
+        target = m_connections[connection];
+    }
+    answerLogin(*target, request);
 }
 
 void LobbyPeer::answerLogin(Connection& connection, const Received& request)

@@ -5,13 +5,15 @@
 // the test push any bytes (events, split or merged messages, hostile lengths) and close a
 // connection. It records every message it receives, with bounded waits.
 // Its UDP endpoints stand on 127.0.0.1, 127.0.0.2 and 127.0.0.3 at one port, each
-// echoing, echoing after its own delay or silent.
+// echoing, echoing after its own delay or silent. Beside it a room server (RoomPeer) can
+// run on a port of its own, which the lobby names in its answer to GET_SERVER_INFO.
 // No Qt, so threaded tests under ThreadSanitizer can use it.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +25,8 @@
 #include "tests/peers/sockets/UdpEchoPeer.h"
 
 namespace peers {
+
+class RoomPeer;
 
 class LobbyPeer {
 public:
@@ -54,7 +58,8 @@ public:
     LobbyPeer(const LobbyPeer&) = delete;
     LobbyPeer& operator=(const LobbyPeer&) = delete;
 
-    bool start();
+    // Listens on a free port, or on `port` (demo servers).
+    bool start(uint16_t port = 0);
     void stop();
     uint16_t port() const { return m_listener.port(); }
 
@@ -68,6 +73,11 @@ public:
     void setChannelAnswer(ChannelAnswer answer, uint32_t grantedCommId = 0, uint32_t grantedPort = 0);
     // Sends every game message (opcode below 0x9B) back as it came.
     void setEchoGameMessages(bool on);
+    // Called on the connection's own thread for every message read from it, after the
+    // peer's own answer (if any): a test or a demo server answers what the peer does not
+    // (channel lists, chat relays). Set before clients connect.
+    using MessageHook = std::function<void(std::size_t connection, const Received& message)>;
+    void setMessageHook(MessageHook hook);
 
     // UDP endpoints on 127.0.0.1 up to 127.0.0.<count> (1 to 3) at one port; each echoes
     // until told otherwise (udp(i).setMode). Stopped by stop().
@@ -83,6 +93,24 @@ public:
     bool waitForMessages(std::size_t connection, uint16_t opcode, std::size_t count,
                          std::chrono::milliseconds bound) const;
     std::size_t countOf(std::size_t connection, uint16_t opcode) const;
+
+    // Plays of a server built on this one (the room server): called on the connection's
+    // thread for every message after it was recorded; true means the message was answered
+    // there and the answers above are skipped. Set before start().
+    using CommandHandler = std::function<bool(std::size_t connection, const Received& message)>;
+    void setCommandHandler(CommandHandler handler) { m_commandHandler = std::move(handler); }
+    // Called on the connection's thread when the client closed its connection.
+    void setClosedHandler(std::function<void(std::size_t connection)> handler) { m_closedHandler = std::move(handler); }
+    // The answer to LOGIN / ATTACH as set by setLoginAnswer, for a command handler.
+    void answerLogin(std::size_t connection, const Received& request);
+
+    // The room server beside this lobby, on a port of its own; GET_SERVER_INFO (0x10C)
+    // on the lobby is answered with SERVER_INFO (0x20D) naming it once it runs (silent
+    // with setServerInfoAnswer(false)).
+    bool startRoomServer();
+    RoomPeer& room();
+    uint16_t roomPort() const;
+    void setServerInfoAnswer(bool on);
 
     // Sends bytes as they are on the connection; false when it is gone.
     bool sendRaw(std::size_t connection, const std::string& bytes);
@@ -101,6 +129,7 @@ private:
     void serve(std::shared_ptr<Connection> connection);
     void answerLogin(Connection& connection, const Received& request);
     void answerChannelOpen(Connection& connection, const Received& request);
+    void answerServerInfo(Connection& connection);
     void sendOn(Connection& connection, const std::string& bytes);
 
     LoopbackListener m_listener;
@@ -120,6 +149,12 @@ private:
     uint32_t m_grantedPort = 0;                               // guarded by m_lock
     uint32_t m_nextCommId = 100;                              // guarded by m_lock
     bool m_echoGameMessages = false;                          // guarded by m_lock
+    bool m_answerServerInfo = true;                           // guarded by m_lock
+    CommandHandler m_commandHandler;                          // set before start()
+    std::function<void(std::size_t)> m_closedHandler;         // set before start()
+    std::unique_ptr<RoomPeer> m_room;                         // guarded by m_lock
+    uint16_t m_roomPort = 0;                                  // guarded by m_lock
+    MessageHook m_messageHook;                                // guarded by m_lock
 
     std::vector<std::unique_ptr<UdpEchoPeer>> m_udp;  // set up before use by the test thread
     uint16_t m_udpPort = 0;

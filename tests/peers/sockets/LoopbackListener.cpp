@@ -39,13 +39,13 @@ LoopbackListener::~LoopbackListener()
     close();
 }
 
-bool LoopbackListener::start(AcceptHandler onAccept)
+bool LoopbackListener::start(AcceptHandler onAccept, uint16_t port)
 {
     if (m_listen >= 0)
         return true;
     if (::pipe2(m_stop, O_CLOEXEC) != 0)
         return false;
-    m_listen = listenOnLoopback(0, 16, &m_port);
+    m_listen = listenOnLoopback(port, 16, &m_port, port != 0);
     if (m_listen < 0) {
         close();
         return false;

@@ -24,9 +24,10 @@ public:
     LoopbackListener& operator=(const LoopbackListener&) = delete;
     ~LoopbackListener();
 
-    // Listens on a free loopback port and accepts on a thread of its own; each accepted
-    // descriptor goes to `onAccept` on that thread, which then owns it.
-    bool start(AcceptHandler onAccept);
+    // Listens on a free loopback port (or on `port`, for demo servers) and accepts on a
+    // thread of its own; each accepted descriptor goes to `onAccept` on that thread, which
+    // then owns it.
+    bool start(AcceptHandler onAccept, uint16_t port = 0);
     bool listening() const { return m_listen >= 0; }
     uint16_t port() const { return m_port; }
 

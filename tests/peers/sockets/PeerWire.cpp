@@ -64,6 +64,28 @@ std::string userRecord(uint32_t userId, const std::string& name, const std::stri
     return w.body();
 }
 
+std::string serverInfoRecord(const std::string& name, uint32_t firstWord, const std::string& address, uint32_t port,
+                             uint32_t secondWord, uint32_t thirdWord)
+{
+    Writer w;
+    w.text(name).u32(firstWord).text(address).u32(port).u32(secondWord).u32(thirdWord);
+    return w.body();
+}
+
+std::string channelRecord(const ChannelOpen& c)
+{
+    std::string data = c.data.substr(0, 256);
+    data.resize(256, '\0');
+    Writer w;
+    w.u32(c.commId).text(c.name).u32(static_cast<uint32_t>(c.slot)).u32(c.joinWord).u32(c.port).u32(c.protocol);
+    w.u32(c.userId);
+    for (int16_t value : {c.firstShort, c.secondShort, c.granted, c.flag20, c.reserved, c.mode})
+        w.u16(static_cast<uint16_t>(value));
+    w.text(c.tag).u16(static_cast<uint16_t>(c.drop)).u8(c.channelByte).u16(static_cast<uint16_t>(c.flag800));
+    w.u16(c.value).u32(c.channelWord).u32(c.rate).bytes(data).u32(c.flags);
+    return w.body();
+}
+
 uint32_t Reader::u32()
 {
     if (m_failed || m_body.size() - m_at < 4) {

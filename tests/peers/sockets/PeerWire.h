@@ -33,6 +33,11 @@ std::string header(uint16_t opcode, uint16_t totalLength);
 std::string userRecord(uint32_t userId, const std::string& name, const std::string& machine = "host",
                        const std::string& address = "127.0.0.1");
 
+// A server entry (SERVER_INFO 0x20D, SERVER_LIST 0x212): name, first word, address, then
+// the port and two more words.
+std::string serverInfoRecord(const std::string& name, uint32_t firstWord, const std::string& address, uint32_t port,
+                             uint32_t secondWord = 0, uint32_t thirdWord = 0);
+
 // Reads big-endian values and texts; any read past the end sets failed().
 class Reader {
 public:
@@ -80,5 +85,8 @@ struct ChannelOpen {
     bool ok = false;
 };
 ChannelOpen readChannelOpen(const std::string& body);
+// The same record as the client sends it (OPEN_COMM_CHANNEL, SET_CHANNEL_DATA) and the
+// server sends it back in CHANNEL_UPDATE (0x219).
+std::string channelRecord(const ChannelOpen& channel);
 
 }  // namespace peers::wire

@@ -1,6 +1,7 @@
 // The lobby test server itself, driven by plain sockets: its answers to OPEN_COMM_CHANNEL,
 // the echo of game messages and its UDP endpoints on three loopback addresses at one port.
 #include "tests/peers/sockets/LobbyPeer.h"
+#include "tests/peers/tests/WireClient.h"
 
 #include <gtest/gtest.h>
 
@@ -31,43 +32,7 @@ std::string channelOpen(uint32_t commId, uint32_t port, uint32_t protocol)
     return wire::message(0x106, w.body());
 }
 
-class Client {
-public:
-    explicit Client(uint16_t port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Client() { ::close(m_fd); }
-    void send(const std::string& bytes) { ASSERT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
-    // Reads until `count` bytes are there or `bound` passes.
-    std::string read(std::size_t count, std::chrono::milliseconds bound = 5s)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (m_read.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd fd{m_fd, POLLIN, 0};
-            if (::poll(&fd, 1, 20) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            m_read.append(buffer, static_cast<std::size_t>(n));
-        }
-        std::string taken = m_read.substr(0, std::min(count, m_read.size()));
-        m_read.erase(0, taken.size());
-        return taken;
-    }
-    bool connected = false;
-
-private:
-    int m_fd = -1;
-    std::string m_read;
-};
+using Client = peers::test::WireClient;
 
 std::string grant(uint16_t opcode, uint32_t commId, uint32_t port)
 {
@@ -84,18 +49,18 @@ TEST(LobbyPeerTest, AnswersChannelOpensAsToldAndReadsTheRecord)
     Client client(peer.port());
     ASSERT_TRUE(client.connected);
 
-    client.send(channelOpen(5, 7000, 33));
+    ASSERT_TRUE(client.send(channelOpen(5, 7000, 33)));
     EXPECT_EQ(client.read(12), grant(0x214, 5, 7000));
-    client.send(channelOpen(0, 0, 44));  // a new comm id, the UDP endpoints' port
+    ASSERT_TRUE(client.send(channelOpen(0, 0, 44)));  // a new comm id, the UDP endpoints' port
     EXPECT_EQ(client.read(12), grant(0x214, 100, peer.udpPort()));
     peer.setChannelAnswer(LobbyPeer::ChannelAnswer::ConditionalGrant, 9, 1234);
-    client.send(channelOpen(5, 0, 33));
+    ASSERT_TRUE(client.send(channelOpen(5, 0, 33)));
     EXPECT_EQ(client.read(12), grant(0x215, 9, 1234));
     peer.setChannelAnswer(LobbyPeer::ChannelAnswer::Deny);
-    client.send(channelOpen(5, 0, 33));
+    ASSERT_TRUE(client.send(channelOpen(5, 0, 33)));
     EXPECT_EQ(client.read(4), wire::message(0x213));
     peer.setChannelAnswer(LobbyPeer::ChannelAnswer::Ignore);
-    client.send(channelOpen(6, 0, 33));
+    ASSERT_TRUE(client.send(channelOpen(6, 0, 33)));
     ASSERT_TRUE(peer.waitForMessages(0, 0x106, 5, 5s));
     EXPECT_EQ(client.read(1, 100ms), "");
 
@@ -118,11 +83,11 @@ TEST(LobbyPeerTest, EchoesGameMessagesWhenAsked)
     Client client(peer.port());
     ASSERT_TRUE(client.connected);
     const std::string game = wire::message(0x89, std::string("\0\0\0\x4d\0\0\0\x05hi", 10));
-    client.send(game);
+    ASSERT_TRUE(client.send(game));
     ASSERT_TRUE(peer.waitForMessages(0, 0x89, 1, 5s));
     EXPECT_EQ(client.read(1, 100ms), "");
     peer.setEchoGameMessages(true);
-    client.send(game);
+    ASSERT_TRUE(client.send(game));
     EXPECT_EQ(client.read(game.size()), game);
 }
 

@@ -1,0 +1,58 @@
+// The two ways the lobby client starts the game: a room match (LaunchRoomGame, asked for
+// by the room callback on the system library's delivery thread) returns as soon as the
+// game runs and reports its end from a watcher thread; single play (StartSinglePlayerGame,
+// on the game's thread) waits for the game's end, keeping the caller's window messages and
+// idle callback going every 10 ms. Either way the game's status slot 2 hears "starting"
+// (user id, 1) and, whatever became of the launch, "ended" (user id, 0).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "VRXClient2/GameLaunch.h"
+#include "VRXClient2/GameWatcher.h"
+
+namespace vrxclient {
+
+class GameLauncher {
+public:
+    // The game's callbacks as the launch calls them; an empty function is a slot the
+    // game did not register.
+    struct GameCallbacks {
+        std::function<void(uint32_t userId, int32_t running)> gameState;                 // status slot 2
+        std::function<void(uint32_t userId, char* text, uint32_t size)> commandText;     // status slot 3
+        std::function<int32_t()> pumpAndIdle;                                            // the waits' pump
+    };
+
+    explicit GameLauncher(SystemValueReader readValue);
+    // Stops watching the games still running (they keep running; no "ended" follows).
+    ~GameLauncher();
+    GameLauncher(const GameLauncher&) = delete;
+    GameLauncher& operator=(const GameLauncher&) = delete;
+
+    // Starts the room's game with the command text that status slot 3 writes (512 bytes).
+    // 0 once it runs; -38 for missing settings, -59 for unsafe room values, -12 when it
+    // cannot be started.
+    VRXSTATUS LaunchRoomGame(const GameCallbacks& callbacks, std::string_view lobbyChannelName,
+                             const LaunchSide& room, int32_t readyCount);
+    // Starts the game for single play with the "LobbySng_XX" format and waits for its end.
+    // 0 after it ended; -38, -59, or -12 when it cannot be started.
+    VRXSTATUS StartSinglePlayerGame(const GameCallbacks& callbacks, std::string_view lobbyChannelName,
+                                    uint32_t roomUserId);
+
+    // Room games that still run.
+    std::size_t runningGames() const;
+
+private:
+    void pruneFinished();
+
+    SystemValueReader m_readValue;
+    mutable std::mutex m_lock;
+    std::vector<std::unique_ptr<GameWatcher>> m_watchers;  // guarded by m_lock
+};
+
+}  // namespace vrxclient

@@ -1,0 +1,410 @@
+// The room side on the fake system library: the operations' argument and state rules,
+// the room events, the ready requests and the room chat senders.
+#include <cstring>
+
+#include "ClintFixture.h"
+
+namespace clinttest {
+namespace {
+
+constexpr int32_t kRoomServer = 2;  // the fake's second server: lobby 1, room 2
+constexpr uint32_t kRace = 4;       // comm id of "Race 1"
+constexpr uint32_t kOwnId = 7;      // "ann"
+
+std::string userList(uint32_t commId, const std::vector<UserRecord>& users, int32_t countOverride = -1)
+{
+    std::string bytes = word(commId) + word(countOverride >= 0 ? static_cast<uint32_t>(countOverride)
+                                                               : static_cast<uint32_t>(users.size()));
+    for (const UserRecord& user : users)
+        bytes += bytesOf(user);
+    return bytes;
+}
+
+std::string readyList(const std::vector<ReadyRecord>& records)
+{
+    std::string bytes = word(static_cast<uint32_t>(records.size()));
+    for (const ReadyRecord& record : records)
+        bytes += bytesOf(record);
+    return bytes;
+}
+
+SlotRecord slot(uint32_t commId, uint32_t userId, uint32_t position, uint16_t flag)
+{
+    SlotRecord record{};
+    record.words[0] = commId;
+    record.words[1] = userId;
+    record.words[2] = position;
+    record.value = flag;
+    return record;
+}
+
+class Room : public ClintFixture {
+protected:
+    void SetUp() override
+    {
+        ClintFixture::SetUp();
+        SetVerboseMode(0);
+    }
+    // The lobby (unless connected), then the room server of "Alpha" with the rooms CTRL,
+    // LOBBY, Race 1, Race 2.
+    void connectRoom(bool lobbyFirst = true)
+    {
+        if (lobbyFirst) {
+            ASSERT_EQ(connect(), 0);
+        }
+        ServerInfoRecord info{};
+        std::strcpy(info.address, "127.0.0.1");
+        info.words[0] = 7777;
+        FakeSys_OnCall("VRXGetServerInfo", 0x20D, &info, sizeof info, kFakeSysFromThread);
+        FakeSys_ClearReactions("VRXGetRIFFList");
+        const std::string rooms = riffList({riff("CTRL", 0), riff("LOBBY", 1), riff("Race 1", kRace), riff("Race 2", 6)});
+        FakeSys_OnCall("VRXGetRIFFList", 0x401, rooms.data(), static_cast<uint32_t>(rooms.size()), kFakeSysFromThread);
+        ASSERT_EQ(ConnectToRoomServer("Alpha", ""), 0);
+    }
+    // Into "Race 1" with ann and bob, ann the master and not ready.
+    void enterRace()
+    {
+        const std::string users = userList(kRace, {user(kOwnId, "ann"), user(8, "bob")});
+        FakeSys_OnCall("VRXGetUserList", 0x211, users.data(), static_cast<uint32_t>(users.size()), kFakeSysFromThread);
+        const std::string ready = readyList({{kRace, kOwnId, 0, 1}, {kRace, 8, 0, 0}});
+        FakeSys_OnCall("VRXGetReadyList", 0x210, ready.data(), static_cast<uint32_t>(ready.size()), kFakeSysFromThread);
+        ASSERT_EQ(ChangeToRoom("Race 1", ""), 0);
+        ASSERT_STREQ(GetCurrentRoomName(), "Race 1");
+    }
+    void deliverRoom(uint32_t opcode, const std::string& record)
+    {
+        FakeSys_Deliver(kRoomServer, opcode, record.empty() ? nullptr : record.data(),
+                        static_cast<uint32_t>(record.size()));
+        ASSERT_EQ(FakeSys_WaitDelivered(5000), 1);
+    }
+    bool chatSaid(const std::string& text) const
+    {
+        for (const ChatLine& line : game.chat())
+            if (line.text == text)
+                return true;
+        return false;
+    }
+    std::vector<RoomChannelCall> roomCalls(const char* name) const
+    {
+        std::vector<RoomChannelCall> calls;
+        for (const RoomChannelCall& call : game.roomChannels())
+            if (std::strcmp(call.record.entry.name, name) == 0)
+                calls.push_back(call);
+        return calls;
+    }
+};
+
+// The argument and state rules of the room operations, before and after connecting and
+// entering a room: results and what was sent.
+TEST_F(Room, ArgumentAndStateRules)
+{
+    struct Row {
+        const char* what;
+        std::function<int32_t()> call;
+        int32_t result;
+        const char* exportNotCalled;  // nothing sent through it
+    };
+    const uint8_t data[256] = {};
+    std::vector<uint32_t> many(258, 9);
+    many[257] = 0;  // 257 ids
+    std::vector<uint32_t> full(257, 9);
+    full[256] = 0;  // 256 ids
+    const uint32_t none[] = {0};
+    const Row beforeLobby[] = {
+        {"room connect without a lobby", [] { return ConnectToRoomServer("Alpha", ""); }, VRX_LOBBY_NOT_CONNECTED,
+         "VRXConnectToServer"},
+    };
+    const Row withoutRoomServer[] = {
+        {"password of 8", [] { return ConnectToRoomServer("", "12345678"); }, VRX_PARAMETER_2_INVALID,
+         "VRXConnectToServer"},
+        {"no password", [] { return ConnectToRoomServer("Alpha", nullptr); }, VRX_PARAMETER_2_INVALID,
+         "VRXConnectToServer"},
+        {"no name", [] { return ConnectToRoomServer("", ""); }, VRX_PARAMETER_1_INVALID, "VRXConnectToServer"},
+        {"disconnect", [] { return DisconnectFromRoomServer(); }, 0, "VRXLogOffServer"},
+        {"sleep", [] { return SetRoomServerSleep(1); }, 0, "VRXSetServerFlags"},
+        {"slot", [] { return RoomRequestSlot(1, 2); }, 0, "VRXRequestSlotPosition"},
+        {"room chat", [] { return SendChatToRoom("hi", 2); }, VRX_NOT_CONNECTED, "VRXSendMessage"},
+        {"kick", [] { return KickUserOutOfRoom(5); }, VRX_NOT_CONNECTED, "VRXSendCommand"},
+        {"system message", [] { return SendSystemMessageToRoom("hi", 2); }, VRX_NOT_CONNECTED, "VRXSendCommand"},
+        {"change room", [] { return ChangeToRoom("Race 1", ""); }, VRX_NOT_CONNECTED, "VRXAddCommChannelAtSlot"},
+        {"leave", [] { return LeaveRoom(); }, 0, "VRXCloseCommChannel"},
+        {"ready", [] { return RoomReadyPlayer(1); }, VRX_NOT_CONNECTED, "VRXSetCommChannelFlags"},
+    };
+    const Row withoutRoom[] = {
+        {"room chat", [] { return SendChatToRoom("hi", 2); }, VRX_ROOM_NOT_CREATED, "VRXSendMessage"},
+        {"slot list", [] { return UpdateRoomSlotList(); }, 0, "VRXGetSlotList"},
+        {"kick user 0", [] { return KickUserOutOfRoom(0); }, VRX_PARAMETER_1_INVALID, "VRXSendCommand"},
+        {"unknown room", [] { return ChangeToRoom("Nope", ""); }, VRX_ROOM_NOT_FOUND, "VRXAddCommChannelAtSlot"},
+        {"long password", [] { return ChangeToRoom("Race 1", "12345678"); }, VRX_PARAMETER_2_INVALID,
+         "VRXAddCommChannelAtSlot"},
+        {"game server of an unknown room", [] { return GetGameServerInfo("Nope"); }, VRX_ROOM_NOT_FOUND,
+         "VRXGetServerInfo"},
+        {"room data of an unknown room", [&] { return ChangeRoomInformation("Nope", data); }, VRX_ROOM_NOT_FOUND,
+         "VRXSetCommChannelData"},
+    };
+    const Row inRoom[] = {
+        {"the current room again", [] { return ChangeToRoom("Race 1", ""); }, 0, "VRXAddCommChannelAtSlot"},
+        {"chat to no users", [&] { return SendChatToUsersInRoom(none, "hi", 2); }, VRX_NO_USERS, "VRXSendMessage"},
+        {"chat to 257 users", [&] { return SendChatToUsersInRoom(many.data(), "hi", 2); }, VRX_TOO_MANY_USERS,
+         "VRXSendMessage"},
+        {"empty chat", [] { return SendChatToRoom("", 1); }, VRX_PARAMETERS_INVALID, "VRXSendMessage"},
+        {"chat of size 0", [] { return SendChatToUserInRoom(8, "hi", 0); }, VRX_PARAMETERS_INVALID,
+         "VRXSendMessage"},
+        {"empty system message", [] { return SendSystemMessageToRoom("", 0); }, VRX_PARAMETERS_INVALID,
+         "VRXSendCommand"},
+    };
+    const auto run = [](const auto& rows) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            const int32_t before = FakeSys_CallCount(row.exportNotCalled);
+            EXPECT_EQ(row.call(), row.result);
+            EXPECT_EQ(FakeSys_CallCount(row.exportNotCalled), before);
+        }
+    };
+    run(beforeLobby);
+    ASSERT_EQ(connect(), 0);
+    run(withoutRoomServer);
+    connectRoom(false);
+    EXPECT_STREQ(GetCurrentRoomName(), "NONE");  // "LOBBY" was listed: not entered
+    run(withoutRoom);
+    enterRace();
+    run(inRoom);
+
+    // 256 users: one message of exactly the size to each.
+    const int32_t sends = FakeSys_CallCount("VRXSendMessage");
+    ASSERT_EQ(SendChatToUsersInRoom(full.data(), "hello", 5), 0);
+    EXPECT_EQ(FakeSys_CallCount("VRXSendMessage"), sends + 256);
+    EXPECT_EQ(lastCall("VRXSendMessage"), "2,4,134,9,1,5");
+    char payload[16] = {};
+    EXPECT_EQ(FakeSys_LastRecord("VRXSendMessage", payload, sizeof payload), 5);
+    // The system message: a 16-bit 0, then the text, size + 2.
+    ASSERT_EQ(SendSystemMessageToRoom("hey", 3), 0);
+    EXPECT_EQ(FakeSys_LastRecord("VRXSendCommand", payload, sizeof payload), 5);
+    EXPECT_EQ(std::string(payload, 5), std::string("\0\0hey", 5));
+    // Kick from the system: the room server, then the lobby server.
+    ASSERT_EQ(KickUserOutOfSystem(8), 0);
+    EXPECT_EQ(lastCall("VRXSendCommand"), "1,0,513,4");
+}
+
+// Connecting over a connected room server disconnects the old one first; a refused
+// connect leaves no id behind; FORCE_LOGOFF forgets both servers.
+TEST_F(Room, ConnectionFaults)
+{
+    connectRoom();
+    const int32_t logOffs = FakeSys_CallCount("VRXLogOffServer");
+    ASSERT_EQ(ConnectToRoomServer("Alpha", ""), 0);
+    EXPECT_EQ(FakeSys_CallCount("VRXLogOffServer"), logOffs + 1);
+    EXPECT_EQ(lastCall("VRXLogOffServer"), "2");  // the old room server
+
+    // A refused connect: -4, and nothing to disconnect afterwards.
+    FakeSys_SetResult("VRXConnectToServer", VRX_ERR_SERVER_FULL);
+    EXPECT_EQ(ConnectToRoomServer("Alpha", ""), VRX_ERR_SERVER_FULL);
+    FakeSys_ClearResult("VRXConnectToServer");
+    const int32_t afterRefusal = FakeSys_CallCount("VRXLogOffServer");
+    EXPECT_EQ(DisconnectFromRoomServer(), 0);
+    EXPECT_EQ(FakeSys_CallCount("VRXLogOffServer"), afterRefusal);
+    EXPECT_EQ(SendChatToRoom("hi", 2), VRX_NOT_CONNECTED);
+
+    // A failure after the log-in (no room list) logs the server off and keeps no id.
+    FakeSys_ClearReactions("VRXGetRIFFList");
+    EXPECT_EQ(ConnectToRoomServer("Alpha", ""), VRX_TIME_OUT_EXCEEDED);
+    const int32_t afterFailure = FakeSys_CallCount("VRXLogOffServer");
+    EXPECT_EQ(DisconnectFromRoomServer(), 0);
+    EXPECT_EQ(FakeSys_CallCount("VRXLogOffServer"), afterFailure);
+    const int32_t slots = FakeSys_CallCount("VRXGetSlotList");
+    EXPECT_EQ(UpdateRoomSlotList(), 0);
+    EXPECT_EQ(FakeSys_CallCount("VRXGetSlotList"), slots);
+}
+
+// FORCE_LOGOFF from the room server: the system library logged off every server.
+TEST_F(Room, ForceLogoffForgetsBothServers)
+{
+    connectRoom();
+    deliverRoom(0x201, word(kOwnId));
+    EXPECT_EQ(game.connection().back(), (std::pair<int32_t, int32_t>{0, 2}));
+    EXPECT_TRUE(chatSaid("You have been logged out of the Room"));
+    EXPECT_EQ(ConnectToRoomServer("Alpha", ""), VRX_LOBBY_NOT_CONNECTED);
+    EXPECT_EQ(SendChatToRoom("hi", 2), VRX_NOT_CONNECTED);
+}
+
+// Waking a room server that no longer answers stops there: logged off, no id kept.
+TEST_F(Room, WakeWithoutAnAnswerLogsOff)
+{
+    connectRoom();
+    enterRace();
+    FakeSys_ClearReactions("VRXGetRIFFList");
+    const int32_t userLists = FakeSys_CallCount("VRXGetUserList");
+    EXPECT_EQ(SetRoomServerSleep(0), VRX_TIME_OUT_EXCEEDED);
+    EXPECT_EQ(lastCall("VRXLogOffServer"), "2");
+    EXPECT_EQ(FakeSys_CallCount("VRXGetUserList"), userLists);
+    const int32_t slots = FakeSys_CallCount("VRXRequestSlotPosition");
+    EXPECT_EQ(RoomRequestSlot(1, 0), 0);
+    EXPECT_EQ(FakeSys_CallCount("VRXRequestSlotPosition"), slots);
+}
+
+// Ready: an answer inside the flag call is not lost; the server's refusal (0xFFF -41)
+// and a refused flag change; another user's record and another room's list end no wait.
+TEST_F(Room, ReadyRequests)
+{
+    connectRoom();
+    enterRace();
+    const ReadyRecord own{kRace, kOwnId, 1, 1};
+    FakeSys_OnCall("VRXSetCommChannelFlags", 0x109, &own, sizeof own, kFakeSysDuringCall);
+    EXPECT_EQ(RoomReadyPlayer(1), 0);
+    EXPECT_EQ(lastCall("VRXSetCommChannelFlags"), "2");
+    EXPECT_EQ(game.ready().back(), (std::pair<uint32_t, uint32_t>{kOwnId, 0x300}));
+    FakeSys_ClearReactions("VRXSetCommChannelFlags");
+
+    const uint32_t refusal[4] = {0x10D, static_cast<uint32_t>(-41), 0, 0};
+    FakeSys_OnCall("VRXSetCommChannelFlags", 0xFFF, refusal, sizeof refusal, kFakeSysFromThread);
+    EXPECT_EQ(RoomReadyPlayer(1), -41);
+    FakeSys_ClearReactions("VRXSetCommChannelFlags");
+
+    FakeSys_SetResult("VRXSetCommChannelFlags", -1);
+    EXPECT_EQ(RoomReadyPlayer(0), VRX_ACCESS_DENIED);
+    FakeSys_ClearResult("VRXSetCommChannelFlags");
+
+    const ReadyRecord other{kRace, 8, 1, 0};
+    FakeSys_OnCall("VRXSetCommChannelFlags", 0x109, &other, sizeof other, kFakeSysFromThread);
+    const std::string stale = readyList({{kRace + 1, kOwnId, 1, 0}});
+    FakeSys_OnCall("VRXSetCommChannelFlags", 0x210, stale.data(), static_cast<uint32_t>(stale.size()),
+                   kFakeSysFromThread);
+    EXPECT_EQ(RoomReadyPlayer(1), VRX_TIME_OUT_EXCEEDED);
+    FakeSys_ClearReactions("VRXSetCommChannelFlags");
+    EXPECT_EQ(object()->CountReadyPlayers(), 2);  // ann earlier, bob now; the stale list took nothing
+}
+
+// Room events: the game calls and the state they leave, with stale and hostile records.
+TEST_F(Room, RoomEvents)
+{
+    connectRoom();
+    enterRace();
+    game.clear();
+    ChannelRequest update{};
+    update.commId = 6;  // another room's update
+    std::strcpy(update.channelName, "Race 2");
+    std::memcpy(reinterpret_cast<uint8_t*>(&update) + 328, "\x63\0\0\0", 4);
+    ChannelRequest ownUpdate = update;
+    ownUpdate.commId = kRace;
+    std::strcpy(ownUpdate.channelName, "Race 1");
+    const ReadyRecord masterRecord{kRace, 8, 1, 1};
+    const std::string hostileSlots = word(1000) + bytesOf(slot(kRace, 8, 1, 1));
+    struct Row {
+        const char* what;
+        uint32_t opcode;
+        std::string record;
+        std::function<void()> check;
+    } rows[] = {
+        {"user list of another room", 0x211, userList(kRace + 1, {user(99, "eve")}),
+         [&] { EXPECT_EQ(object()->mRoomInfo.UserObject.GetRoomUserCount(), 2); }},
+        {"a user joins the room", 0x20C, word(9) + word(kRace), [&] { EXPECT_TRUE(chatSaid("User joined the room.")); }},
+        {"a user of another room", 0x20C, word(10) + word(6),
+         [&] { EXPECT_EQ(object()->mRoomInfo.UserObject.GetRoomUserCount(), 3); }},
+        {"short record", 0x20C, word(10), [&] { EXPECT_EQ(object()->mRoomInfo.UserObject.GetRoomUserCount(), 3); }},
+        {"null record", 0x208, "", [&] { EXPECT_EQ(object()->mRoomInfo.UserObject.GetRoomUserCount(), 3); }},
+        {"a user leaves the room", 0x208, word(9) + word(kRace),
+         [&] {
+             EXPECT_TRUE(chatSaid("User left the room."));
+             EXPECT_EQ(object()->mRoomInfo.UserObject.GetRoomUserCount(), 2);
+         }},
+        {"slot taken", 0x225, bytesOf(slot(kRace, 8, 3, 1)),
+         [&] {
+             const auto calls = roomCalls("Race 1");
+             ASSERT_FALSE(calls.empty());
+             ASSERT_EQ(calls.back().slots.size(), 1u);
+             EXPECT_EQ(calls.back().slots[0].slot, 3u);
+         }},
+        {"slot of another room", 0x225, bytesOf(slot(6, 9, 1, 1)),
+         [&] { EXPECT_EQ(roomCalls("Race 1").back().slots.size(), 1u); }},
+        {"slot list of another room", 0x226, word(1) + bytesOf(slot(6, 9, 1, 1)),
+         [&] { EXPECT_EQ(roomCalls("Race 1").back().slots.size(), 1u); }},
+        {"slot list claiming 1000", 0x226, hostileSlots,
+         [&] {
+             const auto call = roomCalls("Race 1").back();
+             EXPECT_EQ(call.slots.size(), 1u);
+             EXPECT_TRUE(call.walksBack);
+         }},
+        {"ready of another room", 0x109, bytesOf(ReadyRecord{6, 8, 1, 1}),
+         [&] { EXPECT_TRUE(game.ready().empty()); }},
+        {"bob ready and master", 0x109, bytesOf(masterRecord),
+         [&] {
+             EXPECT_EQ(game.ready().back(), (std::pair<uint32_t, uint32_t>{8, 0x300}));
+             EXPECT_EQ(object()->mRoomMaster.load(), 8u);
+         }},
+        {"another room's update", 0x219, bytesOf(update),
+         [&] {
+             const auto calls = roomCalls("Race 2");
+             ASSERT_FALSE(calls.empty());
+             EXPECT_NE(calls.back().record.entry.masterUserId, 8u);
+         }},
+        {"the room's update", 0x219, bytesOf(ownUpdate),
+         [&] { EXPECT_EQ(roomCalls("Race 1").back().record.entry.masterUserId, 8u); }},
+        {"game server started", 0x21C, word(kRace),
+         [&] { EXPECT_EQ(roomCalls("Race 1").back().record.entry.gameServerState, 1); }},
+        {"game server info, no data", 0x20D, "", [&] { EXPECT_EQ(object()->mRoomInfo.state.load(), 4); }},
+        {"chat to the lobby", 0x305, std::string("\0\0notice", 8), [&] {}},
+        {"booted from the room", 0x21A, word(kRace) + word(8),
+         [&] {
+             EXPECT_TRUE(chatSaid("User 8 booted you from the room."));
+             EXPECT_EQ(game.connection().back(), (std::pair<int32_t, int32_t>{2, 0}));
+             EXPECT_STREQ(GetCurrentRoomName(), "NONE");
+         }},
+        {"unknown", 0x2FF, word(1), [&] {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        deliverRoom(row.opcode, row.record);
+        row.check();
+    }
+    // The game goes back to "LOBBY" itself.
+    const std::string users = userList(1, {user(kOwnId, "ann")});
+    FakeSys_OnCall("VRXGetUserList", 0x211, users.data(), static_cast<uint32_t>(users.size()), kFakeSysFromThread);
+    const std::string ready = readyList({{1, kOwnId, 0, 0}});
+    FakeSys_OnCall("VRXGetReadyList", 0x210, ready.data(), static_cast<uint32_t>(ready.size()), kFakeSysFromThread);
+    EXPECT_EQ(ConnectToRoomLobby(), 0);
+    EXPECT_STREQ(GetCurrentRoomName(), "LOBBY");
+}
+
+// Room chat reaches the game with the ids in front of one-user texts skipped; chat of
+// another room is not passed on.
+TEST_F(Room, RoomChat)
+{
+    connectRoom();
+    enterRace();
+    const UserRecord bob = user(8, "bob");
+    FakeSys_SetUser(kRoomServer, &bob);
+    struct Row {
+        uint32_t commId;
+        uint16_t opcode;
+        std::string data;
+        const char* text;  // nullptr: not passed on
+        int32_t level;
+    } rows[] = {
+        {kRace, 0x89, std::string("hi all\0", 7), "hi all", 1},
+        {kRace, 0x95, word(kOwnId) + std::string("psst\0", 5), "psst", 2},
+        {kRace, 0x95, std::string("\x07\0", 2), nullptr, 0},          // ids cut short
+        {kRace, 0x8F, word(2) + word(kOwnId), nullptr, 0},            // ids beyond the length
+        {6, 0x89, std::string("elsewhere\0", 10), nullptr, 0},         // another room
+        {0, 0x89, std::string("to the server", 13), "to the server", 1},  // no zero: within the length
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.opcode);
+        game.clear();
+        FakeSys_DeliverChat(kRoomServer, 8, row.commId, row.opcode, row.data.data(),
+                            static_cast<uint16_t>(row.data.size()));
+        ASSERT_EQ(FakeSys_WaitDelivered(5000), 1);
+        const auto chat = game.chat();
+        if (!row.text) {
+            EXPECT_TRUE(chat.empty());
+            continue;
+        }
+        ASSERT_EQ(chat.size(), 1u);
+        EXPECT_EQ(chat[0].text, row.text);
+        EXPECT_EQ(chat[0].user, "bob");
+        EXPECT_EQ(chat[0].level, row.level);
+        EXPECT_EQ(chat[0].channel, "Race 1");
+    }
+}
+
+}  // namespace
+}  // namespace clinttest

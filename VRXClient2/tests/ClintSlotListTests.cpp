@@ -1,0 +1,118 @@
+// The room's slot list: nodes below 2 GiB reached through a 32-bit head word, updates and
+// whole lists of the current room only, a pool of 256 nodes.
+#include "VRXClient2/SlotList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int32_t kRoom = 7;
+
+SlotRecord slot(uint32_t commId, uint32_t userId, uint32_t position, uint16_t flag)
+{
+    SlotRecord record{};
+    record.words[0] = commId;
+    record.words[1] = userId;
+    record.words[2] = position;
+    record.value = flag;
+    return record;
+}
+
+// The user ids from the head forwards, and checked backwards from the tail.
+std::vector<uint32_t> walk(const SlotList& list)
+{
+    std::vector<uint32_t> forwards;
+    const SlotInfo* last = nullptr;
+    for (const SlotInfo* node = SlotListHead(list.HeadWord()); node; node = node->next) {
+        EXPECT_EQ(node->previous, last);
+        forwards.push_back(node->userId);
+        last = node;
+    }
+    std::vector<uint32_t> backwards;
+    for (const SlotInfo* node = last; node; node = node->previous)
+        backwards.insert(backwards.begin(), node->userId);
+    EXPECT_EQ(forwards, backwards);
+    return forwards;
+}
+
+TEST(SlotList, UpdatesAddRemoveAndIgnoreDuplicatesAndOtherRooms)
+{
+    SlotList list;
+    ASSERT_EQ(SlotListHead(list.HeadWord()), list.Head());
+    struct Row {
+        SlotRecord record;
+        SlotList::Change change;
+        std::vector<uint32_t> after;
+    } rows[] = {
+        {slot(kRoom, 1, 10, 1), SlotList::Change::Added, {1}},
+        {slot(kRoom, 2, 20, 1), SlotList::Change::Added, {2, 1}},
+        {slot(kRoom, 3, 30, 1), SlotList::Change::Added, {3, 2, 1}},
+        {slot(kRoom, 2, 99, 1), SlotList::Change::Duplicate, {3, 2, 1}},  // keeps slot 20
+        {slot(kRoom, 2, 0, 0), SlotList::Change::Deleted, {3, 1}},         // from the middle
+        {slot(kRoom, 4, 0, 0), SlotList::Change::Ignored, {3, 1}},         // not listed, flag 0
+        {slot(kRoom + 1, 5, 1, 1), SlotList::Change::Ignored, {3, 1}},     // another room
+        {slot(kRoom, 3, 0, 0), SlotList::Change::Deleted, {1}},            // the head
+        {slot(kRoom, 1, 0, 0), SlotList::Change::Deleted, {}},             // the last
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.record.words[1]);
+        EXPECT_EQ(list.Update(row.record, kRoom), row.change);
+        EXPECT_EQ(walk(list), row.after);
+        if (row.change == SlotList::Change::Duplicate) {
+            EXPECT_EQ(list.Head()->next->slot, 20u);
+        }
+    }
+}
+
+TEST(SlotList, WholeListsOfTheCurrentRoomReplaceTheNodesInReverse)
+{
+    SlotList list;
+    std::vector<uint32_t> added;
+    bool cleared = false, refused = false;
+    const SlotRecord first[] = {slot(kRoom, 1, 1, 1), slot(kRoom, 2, 2, 1), slot(kRoom + 1, 3, 3, 1)};
+    list.Replace(first, 3, kRoom, cleared, refused, added);
+    EXPECT_FALSE(cleared || refused);
+    EXPECT_EQ(walk(list), (std::vector<uint32_t>{2, 1}));  // the other room's entry is not taken
+
+    added.clear();
+    list.Replace(first, 0, kRoom, cleared, refused, added);  // count 0: unchanged
+    EXPECT_FALSE(cleared || refused);
+    EXPECT_EQ(walk(list), (std::vector<uint32_t>{2, 1}));
+
+    const SlotRecord stale[] = {slot(kRoom + 1, 8, 8, 1)};
+    list.Replace(stale, 1, kRoom, cleared, refused, added);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(walk(list), (std::vector<uint32_t>{2, 1}));
+
+    const SlotRecord second[] = {slot(kRoom, 5, 5, 1), slot(kRoom, 6, 6, 0)};
+    list.Replace(second, 2, kRoom, cleared, refused, added);
+    EXPECT_TRUE(cleared);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(added, (std::vector<uint32_t>{5, 6}));
+    EXPECT_EQ(walk(list), (std::vector<uint32_t>{6, 5}));
+}
+
+TEST(SlotList, PoolHoldsTwoHundredFiftySixNodesBelowTwoGigabytes)
+{
+    SlotList list;
+    std::vector<SlotRecord> many;
+    for (uint32_t user = 1; user <= 257; ++user)
+        many.push_back(slot(kRoom, user, user, 1));
+    for (std::size_t i = 0; i < 256; ++i)
+        ASSERT_EQ(list.Update(many[i], kRoom), SlotList::Change::Added);
+    EXPECT_EQ(list.Update(many[256], kRoom), SlotList::Change::Full);
+    EXPECT_EQ(list.Count(), 256u);
+    for (const SlotInfo* node = list.Head(); node; node = node->next)
+        EXPECT_LT(reinterpret_cast<uintptr_t>(node), 0x80000000u);
+
+    // A whole list of 257: 256 taken; a freed node is used again.
+    std::vector<uint32_t> added;
+    bool cleared = false, refused = false;
+    list.Replace(many.data(), 257, kRoom, cleared, refused, added);
+    EXPECT_EQ(added.size(), 256u);
+    EXPECT_EQ(list.Update(slot(kRoom, 1, 0, 0), kRoom), SlotList::Change::Deleted);
+    EXPECT_EQ(list.Update(slot(kRoom, 999, 1, 1), kRoom), SlotList::Change::Added);
+    EXPECT_EQ(list.Head()->userId, 999u);
+}
+
+}  // namespace
