@@ -5,9 +5,9 @@
 #include "lounge/ProtocolCodes.h"
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/Paths.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/SkinPage.h"
-#include "lounge/windows/TForm12.h"
+#include "lounge/sharedwindows/TForm12.h"
 #include "lounge/windows/TForm17.h"
 #include "lounge/windows/TForm1View.h"
 #include "lounge/windows/TForm2.h"
@@ -17,7 +17,7 @@
 #include "lounge/windows/TForm21.h"
 #include "lounge/windows/TForm5.h"
 #include "lounge/windows/TForm6.h"
-#include "lounge/windows/TForm7.h"
+#include "lounge/sharedwindows/TForm7.h"
 #include "lounge/windows/TForm9.h"
 #include "lounge/windows/LanguageCaptions.h"
 #include "lounge/LanguageFile.h"
@@ -26,6 +26,9 @@
 #include "lounge/race/windows/TForm11.h"
 #include "lounge/race/GameFileScan.h"
 #include "lounge/windows/TForm1RaceSide.h"
+#include "lounge/sharedwindows/ChatBox.h"
+#include "lounge/sharedwindows/LoungeConnection.h"
+#include "lounge/sharedwindows/MainWindowParts.h"
 #include "platform/Registry.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/Application.h"
@@ -87,6 +90,7 @@ TForm1::TForm1(LoungeWindows& windows) : QWidget(nullptr), m_windows(windows)
     m_view = std::make_unique<TForm1View>(*this);
     m_session = std::make_unique<LoungeSession>(state, *m_view);
     bindLounge();
+    onFirstActivation(*this, [this] { oldButton9Click(); });
     resize(980, 660);
 }
 
@@ -147,18 +151,7 @@ void TForm1::buildControls()
     QFrame* races = makePanel(this, QStringLiteral("Panel2"));
     auto* raceColumn = new QVBoxLayout(races);
     raceColumn->addWidget(makeLabel(QStringLiteral("Racing"), races, "Label13"));
-    ListView1 = new QTreeWidget(races);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setHeaderLabels({QStringLiteral("Pit"), QStringLiteral("Host"), QStringLiteral("Description"),
-                                QStringLiteral("Status"), QStringLiteral("Track"), QStringLiteral("Start"),
-                                QStringLiteral("Ping")});
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    const int widths[] = {30, 60, 0, 52, 60, 46, 38};
-    for (int column = 0; column < 7; ++column)
-        if (widths[column] > 0)
-            ListView1->setColumnWidth(column, widths[column]);
+    ListView1 = makeRaceList(races);
     // Room for every column heading, a readable description and a few races, at the
     // window's minimum size.
     ListView1->setMinimumSize(380, 130);
@@ -332,8 +325,7 @@ TForm1::~TForm1()
 {
     // The socket goes with the child widgets, after the session: nothing of it may
     // reach the session any more.
-    ClientSocket1->disconnect(this);
-    m_quietTimer->stop();
+    delete m_connection;
     // The handler refers to this window; events after it is gone are only counted.
     if (m_startedUp)
         if (auto* app = platform::LoungeApplication::instance())
@@ -345,23 +337,6 @@ platform::Registry& TForm1::registry() const
     return m_windows.registry();
 }
 
-bool TForm1::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate && !m_startedUp)
-        oldButton9Click();
-    return QWidget::event(event);
-}
-
-void TForm1::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // Without a window manager a shown window may never become active; the start-up
-    // then follows the first show instead.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_startedUp)
-            oldButton9Click();
-    });
-}
 
 void TForm1::resizeEvent(QResizeEvent* event)
 {
@@ -375,15 +350,7 @@ void TForm1::startupStep(const char* name, Step&& step)
 {
     // Each step stands alone: a failing one is reported and the rest still run, so the
     // server list loads and Login comes on whatever went wrong before.
-    try {
-        step();
-    } catch (const std::exception& error) {
-        ++state.exceptionCount;
-        sendmess(startupFailedLine(name, error.what()));
-    } catch (...) {
-        ++state.exceptionCount;
-        sendmess(startupFailedLine(name, {}));
-    }
+    runStartupStep(state, [this](const std::string& line) { sendmess(line); }, name, std::forward<Step>(step));
 }
 
 void TForm1::oldButton9Click()
@@ -457,51 +424,14 @@ void TForm1::setbmode(std::string_view mode)
         buttonMode(mode, state.scanOk, state.loungeSettings.isModerator(state.userName));
     if (!changes)
         return;
-    for (const auto& [name, change] : changes->enabled) {
-        if (change == Change::Unchanged)
-            continue;
-        if (auto* control = findChild<QWidget*>(QString::fromStdString(name)))
-            control->setEnabled(change == Change::On);
-    }
-    if (changes->emptyManualHost)
-        Edit7->clear();
+    applyButtonMode(*this, *changes, *Edit7);
     DsFancyButton21->setVisible(changes->moderatorButtons);
     DsFancyButton22->setVisible(changes->moderatorButtons);
 }
 
 void TForm1::addChatLine(const std::string& text, const QColor& colour)
 {
-    QScrollBar* bar = RichEdit1->verticalScrollBar();
-    const int kept = bar->value();
-    QTextCursor cursor(RichEdit1->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!RichEdit1->document()->isEmpty())
-        cursor.insertBlock();
-    QTextCharFormat format;
-    format.setForeground(colour);
-    // Text from outside is inserted as characters, never interpreted as markup; links
-    // become anchors of the characters that spell them.
-    std::size_t done = 0;
-    if (m_linksOn) {
-        for (const ChatLink& link : findLinks(text)) {
-            cursor.insertText(toQString(std::string_view(text).substr(done, link.start - done)), format);
-            QTextCharFormat anchor = format;
-            anchor.setAnchor(true);
-            anchor.setAnchorHref(toQString(link.address));
-            anchor.setFontUnderline(true);
-            cursor.insertText(toQString(std::string_view(text).substr(link.start, link.length)), anchor);
-            done = link.start + link.length;
-        }
-    }
-    cursor.insertText(toQString(std::string_view(text).substr(done)), format);
-    RichEdit1->setTextColor(colour);
-    scrollChatToEnd(kept);
-}
-
-void TForm1::scrollChatToEnd(int keptValue)
-{
-    QScrollBar* bar = RichEdit1->verticalScrollBar();
-    bar->setValue(m_hideSelection ? keptValue : bar->maximum());
+    appendChatLine(*RichEdit1, text, colour, m_linksOn, m_hideSelection);
 }
 
 void TForm1::sendmess(const std::string& text)
@@ -551,8 +481,7 @@ void TForm1::DsFancyButton7Click()
 
 void TForm1::openAddress(const std::string& address)
 {
-    if (!platform::openWebAddress(address))
-        sendmess(kNoBrowserLine + shownAddress(address));
+    openWebPage(address, [this](const std::string& line) { sendmess(line); });
 }
 
 void TForm1::DsFancyButton8Click()
@@ -625,13 +554,7 @@ void TForm1::DsFancyButton10Click()
 
 void TForm1::DsFancyButton11Click()
 {
-    if (state.gameSelector.empty()) {
-        platform::messageBoxes().information(this, kSelectServerMessage);
-        return;
-    }
-    const std::string address = state.loungeSettings.statisticsAddress(state.gameSelector);
-    if (!address.empty())
-        openAddress(address);
+    openStatistics(this, state, [this](const std::string& line) { sendmess(line); });
 }
 
 void TForm1::DsFancyButton16Click()
@@ -682,9 +605,7 @@ void TForm1::DsFancyButton19Click()
 
 void TForm1::DsFancyButton21Click()
 {
-    std::optional<std::string> user;
-    if (const QList<QListWidgetItem*> selected = ListBox1->selectedItems(); !selected.isEmpty())
-        user = fromQString(selected.front()->text());
+    const std::optional<std::string> user = selectedUser(*ListBox1);
     std::optional<std::string> raceHost;
     if (const std::optional<int> row = selectedRace(); row && *row >= 0) {
         const auto& races = m_session->races();
@@ -719,23 +640,10 @@ namespace lounge {
 
 void TForm1::bindLounge()
 {
-    m_quietTimer = new QTimer(this);
-    m_quietTimer->setSingleShot(true);
-    connect(m_quietTimer, &QTimer::timeout, this, platform::guarded([this] { awaitQuiet(); }));
-
-    connect(ClientSocket1, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState socketState) {
-        if (socketState == QAbstractSocket::ConnectingState)
-            platform::guarded([this] { ClientSocket1Connecting(); })();
-    });
-    connect(ClientSocket1, &QAbstractSocket::connected, this, platform::guarded([this] { ClientSocketConnect(); }));
-    connect(ClientSocket1, &QIODevice::readyRead, this, platform::guarded([this] { ClientSocketRead(); }));
-    connect(ClientSocket1, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // The peer closing is a disconnect, reported as such.
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            platform::guarded([this] { ClientSocket1Error(); })();
-    });
-    connect(ClientSocket1, &QAbstractSocket::disconnected, this,
-            platform::guarded([this] { ClientSocket1Disconnect(); }));
+    m_connection = new LoungeConnection(*ClientSocket1, *m_session,
+                                        {[this] { return fromQString(Edit5->text()); },
+                                         [this] { return fromQString(Edit1->text()); }},
+                                        nullptr);
 
     connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
     connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
@@ -754,71 +662,12 @@ void TForm1::bindLounge()
 
 void TForm1::closeSocket()
 {
-    m_quietTimer->stop();
-    m_closingSocket = true;
-    ClientSocket1->abort();
-    m_closingSocket = false;
+    m_connection->close();
 }
 
 void TForm1::writeSocket(const std::string& message)
 {
-    if (ClientSocket1->state() != QAbstractSocket::ConnectedState)
-        return;
-    // The socket may take a write in part: the rest follows until all of it is queued.
-    std::size_t written = 0;
-    while (written < message.size()) {
-        const qint64 n = ClientSocket1->write(message.data() + written, static_cast<qint64>(message.size() - written));
-        if (n <= 0)
-            throw std::runtime_error("the lounge connection refused a write");
-        written += static_cast<std::size_t>(n);
-    }
-    ClientSocket1->flush();
-}
-
-void TForm1::ClientSocket1Connecting()
-{
-    m_session->connecting();
-}
-
-void TForm1::ClientSocketConnect()
-{
-    m_session->connected(fromQString(ClientSocket1->localAddress().toString()), fromQString(Edit5->text()),
-                         fromQString(Edit1->text()));
-}
-
-void TForm1::ClientSocketRead()
-{
-    const QByteArray bytes = ClientSocket1->readAll();
-    if (bytes.isEmpty())
-        return;
-    m_session->received(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    awaitQuiet();
-}
-
-void TForm1::awaitQuiet()
-{
-    const int wait = m_session->idle();
-    if (wait >= 0)
-        m_quietTimer->start(wait);
-    else
-        m_quietTimer->stop();
-}
-
-void TForm1::ClientSocket1Error()
-{
-    m_session->connectionError();
-}
-
-void TForm1::ClientSocket1Disconnect()
-{
-    if (m_closingSocket)
-        return;  // our own close
-    m_quietTimer->stop();
-    // What arrived with the close is read before the connection ends.
-    const QByteArray rest = ClientSocket1->readAll();
-    if (!rest.isEmpty())
-        m_session->received(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
-    m_session->disconnected();
+    m_connection->write(message);
 }
 
 void TForm1::findurl()
@@ -833,11 +682,7 @@ std::string TForm1::linkAt(const QPoint& viewportPoint) const
 
 bool TForm1::openLinkAt(const QPoint& viewportPoint)
 {
-    const std::string address = linkAt(viewportPoint);
-    if (address.empty() || !isOpenableLink(address))
-        return false;
-    platform::openWebAddress(address);  // a failure to open is ignored
-    return true;
+    return openChatLinkAt(*RichEdit1, viewportPoint);
 }
 
 void TForm1::reshowmenu()
@@ -918,22 +763,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 bool TForm1::Edit1KeyPress(QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        platform::guarded([this] { m_session->chatEnter(fromQString(Edit3->text())); })();
-        return true;
-    }
-    const QString text = key->text();
-    if (text.size() != 1 || text[0].unicode() > 0xFF)
-        return false;
-    return !m_session->chatKey(static_cast<char>(text[0].unicode()));
+    return chatInputKey(*m_session, *Edit3, *key);
 }
 
 std::optional<int> TForm1::selectedRace() const
 {
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    if (selected.isEmpty())
-        return std::nullopt;
-    return ListView1->indexOfTopLevelItem(selected.front());
+    return selectedRow(*ListView1);
 }
 
 void TForm1::DsFancyButton1Click()
@@ -958,10 +793,7 @@ void TForm1::DsFancyButton6Click()
 
 void TForm1::DsFancyButton14Click()
 {
-    std::optional<std::string> user;
-    if (const QList<QListWidgetItem*> selected = ListBox1->selectedItems(); !selected.isEmpty())
-        user = fromQString(selected.front()->text());
-    m_session->whisperClicked(user, selectedRace(), fromQString(Edit3->text()));
+    m_session->whisperClicked(selectedUser(*ListBox1), selectedRace(), fromQString(Edit3->text()));
 }
 
 void TForm1::DsFancyButton15Click()

@@ -35,6 +35,7 @@ class TWebBrowser;
 
 namespace lounge {
 
+class LoungeConnection;
 class LoungeWindows;
 class TForm1RaceSide;
 class TForm1View;
@@ -80,12 +81,8 @@ public:
     // The lounge conversation; the handlers below forward to it.
     LoungeSession& session() { return *m_session; }
 
-    // Lounge connection (ClientSocket1) notifications.
-    void ClientSocket1Connecting();
-    void ClientSocketConnect();
-    void ClientSocketRead();
-    void ClientSocket1Error();
-    void ClientSocket1Disconnect();
+    // The lounge connection (ClientSocket1) with its notifications.
+    LoungeConnection& connection() { return *m_connection; }
     // Closes the lounge connection without reporting it as a disconnect.
     void closeSocket();
     // Writes one message whole; nothing while no connection is open.
@@ -187,25 +184,20 @@ public:
     platform::TFolderMonitor* FolderMonitor2 = nullptr;
 
 protected:
-    bool event(QEvent* event) override;
     // The close box restores the hosts file as "Exit" does.
     void closeEvent(QCloseEvent* event) override;
     // Edit3's keys (Edit1KeyPress) and clicks on the chat box's links.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
     template <typename Step>
     void startupStep(const char* name, Step&& step);
-    void scrollChatToEnd(int keptValue);
 
     void bindLounge();
     // Opens a web address; without a browser to take it, a system line says so.
     void openAddress(const std::string& address);
-    // Arms the quiet timer for the held last message, or delivers it when its time has come.
-    void awaitQuiet();
     bool Edit1KeyPress(QKeyEvent* key);
     std::optional<int> selectedRace() const;
 
@@ -215,10 +207,9 @@ private:
     std::unique_ptr<TForm1RaceSide> m_raceSide;
     std::unique_ptr<RaceMode> m_raceMode;
     bool m_linksOn = false;
-    bool m_closingSocket = false;
     std::unique_ptr<TForm1View> m_view;
     std::unique_ptr<LoungeSession> m_session;
-    QTimer* m_quietTimer = nullptr;
+    LoungeConnection* m_connection = nullptr;
 };
 
 }  // namespace lounge

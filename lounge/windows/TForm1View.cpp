@@ -1,8 +1,10 @@
 #include "lounge/windows/TForm1View.h"
+#include "lounge/sharedwindows/LoungeConnection.h"
+#include "lounge/sharedwindows/MainWindowParts.h"
 
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/ServerTable.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/windows/TForm1.h"
 #include "lounge/windows/TForm17.h"
 #include "lounge/windows/TForm2.h"
@@ -25,13 +27,12 @@ namespace lounge {
 
 bool TForm1View::connectionOpen() const
 {
-    return m_form.ClientSocket1->state() == QAbstractSocket::ConnectedState;
+    return m_form.connection().isOpen();
 }
 
 void TForm1View::openConnection(const std::string& host, int port)
 {
-    closeConnection();
-    m_form.ClientSocket1->connectToHost(toQString(host), static_cast<quint16>(port));
+    m_form.connection().open(host, port);
 }
 
 void TForm1View::closeConnection()
@@ -102,12 +103,7 @@ void TForm1View::clearRaces()
 
 void TForm1View::addRace(const RaceRow& row)
 {
-    auto* item = new QTreeWidgetItem(m_form.ListView1);
-    const auto columns = row.columns();
-    for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
-        item->setText(column, toQString(columns[static_cast<std::size_t>(column)]));
-        item->setToolTip(column, item->text(column));  // the whole text where the column cuts it
-    }
+    addRaceRow(*m_form.ListView1, row);
 }
 
 void TForm1View::setRaceDetailsLine(const std::string& text)

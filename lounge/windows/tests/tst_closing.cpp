@@ -8,7 +8,7 @@
 #include "lounge/race/windows/TForm11.h"
 #include "lounge/race/windows/TForm18.h"
 #include "lounge/race/windows/TForm8.h"
-#include "lounge/windows/TForm12.h"
+#include "lounge/sharedwindows/TForm12.h"
 #include "lounge/windows/TForm13.h"
 #include "lounge/windows/TForm15.h"
 #include "lounge/windows/TForm16.h"
@@ -20,7 +20,7 @@
 #include "lounge/windows/TForm20.h"
 #include "lounge/windows/TForm21.h"
 #include "lounge/windows/TForm5.h"
-#include "lounge/windows/TForm7.h"
+#include "lounge/sharedwindows/TForm7.h"
 #include "lounge/windows/TForm9.h"
 #include "tests/peers/sockets/LoungePeer.h"
 

@@ -11,6 +11,7 @@
 #include "platform/qt/Application.h"
 #include "tests/peers/sockets/LoungePeer.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -205,6 +206,14 @@ void LoungeTest::splitAndMergedReadsLoseNothing()
 void LoungeTest::pauseInsideAMessageDoesNotCutIt()
 {
     logIn();
+    // The login's scan lines come back from the server as chat: all of them are in before
+    // the pause, so none of them ends the held message early.
+    const auto scanFinished = [this] {
+        const std::vector<std::string> lines = m_lounge->chatLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("CRC check Finished") != std::string::npos; });
+    };
+    QTRY_VERIFY(scanFinished());
     platform::FakeClock clock;
     platform::setClock(&clock);
     struct Restore {
@@ -215,8 +224,9 @@ void LoungeTest::pauseInsideAMessageDoesNotCutIt()
     clock.advance(300);
     QTest::qWait(0);  // timers due now run, still inside the pause
     QVERIFY(!m_lounge->chatHas("bob:  line nu"));
-    // The rest, and a message after it that shows when the read has arrived.
-    m_peer->sendToAll("mber" + S + "00FF00~3~eve");
+    // The rest, and a message after it that shows when the read has arrived (a further
+    // one ends it, as the clock stands still).
+    m_peer->sendToAll("mber" + S + "00FF00~3~eve~3~fay");
     QTRY_VERIFY(listTexts(form1().ListBox1).contains(QStringLiteral("eve")));
     QVERIFY(m_lounge->chatHas("bob:  line number"));
     QVERIFY(!m_lounge->chatHas("bob:  line nu"));

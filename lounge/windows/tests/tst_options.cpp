@@ -5,7 +5,7 @@
 #include "platform/Process.h"
 
 #include "lounge/ServerList.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/SkinPage.h"
 #include "lounge/TextCodecs.h"
 #include "platform/Module.h"
