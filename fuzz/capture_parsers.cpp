@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const std::size_t length = static_cast<std::size_t>(input.byte()) << 8 | input.byte();
         const std::string_view piece = input.take(length);
         if (kind & 1) {
-            joiner(roster, std::string("~P~") + std::string(piece));
+            addRosterLine(roster, std::string("~P~") + std::string(piece));
             continue;
         }
         // A copy of exactly the piece, so that a read past it is seen.

@@ -3,6 +3,7 @@
 #include "lounge/ProtocolCodes.h"
 #include "lounge/TextCodecs.h"
 #include "lounge/race/PostRace.h"
+#include "lounge/race/RacePoller.h"
 
 #include <algorithm>
 #include <array>
@@ -97,19 +98,17 @@ std::string loungeSafeText(std::string_view text)
     return safe;
 }
 
-void joiner(pit& roster, std::string_view message)
+void addRosterLine(pit& roster, std::string_view message)
 {
     if (message.substr(0, protocol::kMarkerLength) != protocol::in::kRosterLine)
         return;
-    message.remove_prefix(protocol::kMarkerLength);
-    const std::size_t separator = message.find(protocol::kFieldSeparator);
-    if (separator == std::string_view::npos)
+    const std::optional<RosterLine> line = joiner(message.substr(protocol::kMarkerLength));
+    if (!line)
         return;
-    const std::optional<Ipv4Address> address = parseDottedIpv4(message.substr(0, separator));
-    const std::string_view name = message.substr(separator + 1);
-    if (!address || name.empty())
+    const std::optional<Ipv4Address> address = parseDottedIpv4(line->address);
+    if (!address || line->name.empty())
         return;
-    roster.addracer(name, reversedDotted(*address));
+    roster.addracer(line->name, reversedDotted(*address));
 }
 
 CaptureParsers::CaptureParsers(RaceReportState& state, Send send) : m_state(state), m_send(std::move(send)) {}

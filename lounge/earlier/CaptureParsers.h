@@ -74,6 +74,6 @@ std::string loungeSafeText(std::string_view text);
 // A roster line from the lounge server ("~P~" + address + 0xAC + name): adds the racer
 // with the address in capture form. A line whose address is not dotted IPv4, or whose
 // name is empty, adds nothing.
-void joiner(pit& roster, std::string_view message);
+void addRosterLine(pit& roster, std::string_view message);
 
 }  // namespace lounge::earlier

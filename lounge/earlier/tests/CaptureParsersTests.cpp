@@ -324,13 +324,13 @@ TEST(CaptureParsers, NameTooLongForTheCodecDropsOnlyItsReport)
 {
     Harness h = game2Race();
     const std::string longName(700, 'x');
-    joiner(h.roster, "~P~10.0.0.3\xAC" + longName);
+    addRosterLine(h.roster, "~P~10.0.0.3\xAC" + longName);
     ASSERT_EQ(h.roster.getname(2), longName);
     EXPECT_EQ(h.feed(axResult(5000), {10, 0, 0, 3}), Sent{});
     EXPECT_EQ(h.feed(axResult(5001)).size(), 1u);
 
     Harness one = game1();
-    joiner(one.roster, "~P~10.0.0.3\xAC" + longName);
+    addRosterLine(one.roster, "~P~10.0.0.3\xAC" + longName);
     one.feed(payload(153, {{1, 0xB2}}), {10, 0, 0, 3});
     EXPECT_EQ(one.feed(payload(41, {{1, 0x28}})), Sent{"~C~1 0 "});
     EXPECT_EQ(one.roster.getresult(2), "");
@@ -476,7 +476,7 @@ TEST(CaptureParsers, RosterLines)
     };
     for (const auto& c : cases) {
         pit roster;
-        joiner(roster, c.line);
+        addRosterLine(roster, c.line);
         if (!c.name) {
             EXPECT_EQ(roster.slot(1).age, 0) << c.line;
             continue;
