@@ -37,7 +37,7 @@ GameLauncher::Result GameLauncher::start(MainState& state, const std::string& pr
     state.raceStarted = true;
     std::string error;
     const std::optional<platform::ProcessId> pid =
-        platform::startProgram(platform::mapPath(state.gameFolder + program), arguments,
+        platform::startProgram(platform::mapPath(program), arguments,
                                platform::mapPath(state.gameFolder), &error);
     if (!pid)
         return {Outcome::StartFailed, error};
@@ -60,16 +60,32 @@ GameLauncher::Result GameLauncher::axstart(MainState& state, std::string_view ca
             state.raceStatus.clear();
             return {Outcome::OtherCopyRunning, {}};
         }
-        return start(state, kGame2Exe, {});
+        return start(state, state.gameFolder + kGame2Exe, {});
     }
     if (state.gameSelector == "TZ") {
         if (!state.mixerPresent)
-            return start(state, kGame1Exe, {});
+            return start(state, state.gameFolder + kGame1Exe, {});
         if (!isSafeCarSet(carSet))
             return {Outcome::BadCarSet, {}};
-        return start(state, kMixerExe, mixerArguments(carSet));
+        return start(state, state.gameFolder + kMixerExe, mixerArguments(carSet));
     }
     return {Outcome::NoGame, {}};
+}
+
+GameLauncher::Result GameLauncher::axstartExe(MainState& state, const std::string& gameExe,
+                                              std::string_view carSet) const
+{
+    if (!state.mixerPresent) {
+        if (gameExe.empty())
+            return {Outcome::NoGame, {}};
+        return start(state, gameExe, {});
+    }
+    if (!isSafeCarSet(carSet))
+        return {Outcome::BadCarSet, {}};
+    std::string folder = state.gameFolder;
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    return start(state, folder + kMixerExe, mixerArguments(carSet));
 }
 
 }  // namespace lounge

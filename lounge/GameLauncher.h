@@ -52,7 +52,13 @@ public:
     // mixerPresent, else game 1. Sets raceStarted and gamePid as it starts.
     Result axstart(MainState& state, std::string_view carSet) const;
 
+    // The earlier build's launch: the chosen executable `gameExe` itself, or with the
+    // mixer present gameFolder + "\VTR TZ Mixer\Mixer.exe" with `carSet`; no other
+    // copy is looked for. Sets raceStarted and gamePid as it starts.
+    Result axstartExe(MainState& state, const std::string& gameExe, std::string_view carSet) const;
+
 private:
+    // `program` is a whole Windows path; the game folder is the working folder.
     Result start(MainState& state, const std::string& program, const std::vector<std::string>& arguments) const;
 
     ProcessFinder m_finder;

@@ -24,7 +24,10 @@ const ServerSlot& serverSlotFor(const ServerTable& table, std::string_view chose
     return table.slot(chosen);
 }
 
-LoungeSession::LoungeSession(MainState& state, LoungeView& view) : m_state(state), m_view(view) {}
+LoungeSession::LoungeSession(MainState& state, LoungeView& view, SessionProfile profile)
+    : m_state(state), m_view(view), m_profile(std::move(profile))
+{
+}
 
 multicomm& LoungeSession::splitter()
 {
@@ -61,6 +64,21 @@ bool LoungeSession::openConnection(std::string_view serverChoice)
         m_view.systemLine(kErrorConnectingLine);
         return false;
     }
+}
+
+bool LoungeSession::openAccountConnection(std::string_view serverChoice, int mode, std::string payload)
+{
+    const ServerSlot& slot = serverSlotFor(m_state.servers, serverChoice);
+    if (!parsePort(slot.port) || slot.host.empty()) {
+        m_view.systemLine(kErrorConnectingLine);
+        return false;
+    }
+    m_state.accountPayload = std::move(payload);
+    m_state.connectMode = mode;
+    if (openConnection(serverChoice))
+        return true;
+    m_state.connectMode = 0;
+    return false;
 }
 
 void LoungeSession::loginClicked(std::string_view serverChoice, std::string_view userNameBox)
@@ -109,6 +127,8 @@ void LoungeSession::connected(const std::string& localAddress, std::string_view 
     send(out::kLoginHello);
     m_view.setConnected(true);
     m_view.enableLinks();
+    if (m_profile.loginInstallFolder)
+        m_state.installFolder = *m_profile.loginInstallFolder;
 
     m_state.raceRow = -1;
     m_state.raceStarted = false;
@@ -123,6 +143,8 @@ void LoungeSession::connected(const std::string& localAddress, std::string_view 
     m_state.lastFinishText.clear();
     m_state.racerCount = 0;
     m_view.resetRaceMonitor();
+    if (!m_profile.scanAtLogin)
+        m_state.loggedIn = true;
 
     m_state.userName = freeText(userNameBox);
     m_state.loginName = m_state.userName;
@@ -132,8 +154,14 @@ void LoungeSession::connected(const std::string& localAddress, std::string_view 
 
     std::string login = m_state.loginName;
     login.append(kFieldSeparatorText).append(passenc(password));
-    login.append(kFieldSeparatorText).append(protocol::kClientVersion);
+    login.append(kFieldSeparatorText).append(m_profile.version);
     send(out::kLogin, login);
+
+    if (!m_profile.scanAtLogin) {
+        m_view.setButtonMode(kModeLogin);
+        m_view.systemLine(kConnectedAsLine + m_state.loginName);
+        return;
+    }
 
     m_view.systemLine(kConnectedAsLine + m_state.loginName + kScanningSuffix);
     m_view.setButtonMode(kModeLogin);
@@ -163,7 +191,12 @@ void LoungeSession::takePending()
 void LoungeSession::received(std::string_view bytes)
 {
     if (!m_view.loungeVisible()) {
-        // Race mode: only the race roster is wanted, and it takes the whole read.
+        // Race mode: only the race roster is wanted.
+        if (m_profile.rosterPerMessage) {
+            rosterReads(bytes, false);
+            return;
+        }
+        // The whole read goes on when it begins with a roster line.
         if (bytes.starts_with(in::kRosterLine))
             m_view.rosterText(std::string(bytes));
         return;
@@ -179,10 +212,35 @@ void LoungeSession::received(std::string_view bytes)
     dispatchInbox();
 }
 
+void LoungeSession::rosterReads(std::string_view bytes, bool atEnd)
+{
+    multicomm& batch = splitter();
+    int count = atEnd ? batch.flush() : batch.parse(bytes);
+    for (;;) {
+        // Copied out first: the roster handler may run a nested event loop.
+        std::vector<std::string> roster;
+        batch.rewind();
+        for (int i = 0; i < count; ++i) {
+            if (batch.getcode() == in::kRosterLine)
+                roster.push_back(std::string(in::kRosterLine) + batch.getpayload());
+            batch.next();
+        }
+        batch.clear();
+        for (const std::string& line : roster)
+            m_view.rosterText(line);
+        if (!batch.pending())
+            return;
+        count = batch.parse({});
+    }
+}
+
 void LoungeSession::quiet()
 {
-    if (!m_view.loungeVisible())
+    if (!m_view.loungeVisible()) {
+        if (m_profile.rosterPerMessage)
+            rosterReads({}, true);
         return;
+    }
     takeBatch(splitter().flush());
     takePending();
     dispatchInbox();
@@ -200,7 +258,7 @@ void LoungeSession::disconnected()
 void LoungeSession::connectionError()
 {
     m_state.connectMode = 0;
-    if (!m_state.loggedIn)
+    if (!m_state.loggedIn || m_profile.unableToConnectAlways)
         m_view.systemLine(kUnableToConnectLine);
 }
 
@@ -270,29 +328,47 @@ void LoungeSession::dispatch(const Inbound& message)
 
 void LoungeSession::logout(const std::string& message)
 {
-    if (message == protocol::kSuspendText) {
+    const bool suspend = message == protocol::kSuspendText;
+    if (suspend && !m_profile.suspendEndsLogin) {
         m_view.enterRaceMode(RaceModeEntry::Suspend, message);
         return;
     }
-    m_view.clearChat();
-    clearUsers();
-    clearracelist();
-    m_view.setLocalAddress({});
-    m_view.closeConnection();
-    m_view.setConnected(false);
-    m_state.loggedIn = false;
+    endLogin();
+    if (suspend)
+        m_view.enterRaceMode(RaceModeEntry::Suspend, message);
+    else if (!message.empty())
+        m_view.messageBox(message);
+}
+
+void LoungeSession::endLogin()
+{
+    if (m_profile.suspendEndsLogin) {
+        m_view.closeConnection();
+        m_view.setConnected(false);
+        m_state.loggedIn = false;
+        m_view.clearChat();
+        clearUsers();
+        m_view.setLocalAddress({});
+        m_view.systemLine(kDisconnectedAsLine + m_state.userName);
+    } else {
+        m_view.clearChat();
+        clearUsers();
+        clearracelist();
+        m_view.setLocalAddress({});
+        m_view.closeConnection();
+        m_view.setConnected(false);
+        m_state.loggedIn = false;
+    }
     m_state.userName.clear();
     m_view.setButtonMode(kModeLogout);
     // Whatever else that connection sent belongs to the login that just ended.
     resetReceive();
-    if (!message.empty())
-        m_view.messageBox(message);
 }
 
 bool LoungeSession::chatKey(char key)
 {
     if (key == protocol::kMarkerChar)
-        return ++m_state.tildeCount <= 1;
+        return ++m_state.tildeCount <= m_profile.chatTildes;
     return key != protocol::kFieldSeparator;
 }
 
@@ -408,7 +484,7 @@ void LoungeSession::tracklist(const std::string& payload)
 void LoungeSession::norace()
 {
     m_view.setLoginEnabled(false);
-    if (m_state.scanOk)
+    if (m_state.scanOk || !m_profile.scanGate)
         m_view.setCreateEnabled(true);
     m_view.clearChat();
     m_view.systemLine(kConnectionResumedLine);
@@ -420,7 +496,7 @@ void LoungeSession::raceSelected()
     m_view.setRaceDetailsLine({});
     if (m_races.empty())
         return;
-    if (m_state.scanOk)
+    if (m_state.scanOk || !m_profile.scanGate)
         m_view.setJoinEnabled(true);
     m_view.showRaceDetailsLine();
 }
@@ -435,7 +511,7 @@ void LoungeSession::raceClicked(std::optional<int> row)
 
 void LoungeSession::createClicked()
 {
-    if (!m_state.scanOk) {
+    if (!m_state.scanOk && m_profile.scanGate) {
         m_view.confirm(kScanFirstConfirm);
         return;
     }
@@ -483,7 +559,7 @@ bool LoungeSession::addRace(std::string_view description, std::string_view raceT
 
 void LoungeSession::joinClicked(std::optional<int> row)
 {
-    if (!m_state.scanOk) {
+    if (!m_state.scanOk && m_profile.scanGate) {
         m_view.confirm(kScanFirstConfirm);
         return;
     }
@@ -495,6 +571,8 @@ void LoungeSession::joinClicked(std::optional<int> row)
         m_view.systemLine(kNoRaceSelectedLine);
         return;
     }
+    if (!m_profile.joinLine.empty())
+        m_view.systemLine(std::string(m_profile.joinLine));
     send(out::kJoinRace, std::to_string(*row) + std::string(kFieldSeparatorText) + (m_state.mixerPresent ? "1" : "0"));
 }
 

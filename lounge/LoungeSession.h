@@ -9,6 +9,7 @@
 #include "lounge/LoungeView.h"
 #include "lounge/MainState.h"
 #include "lounge/RaceList.h"
+#include "lounge/SessionProfile.h"
 
 #include <deque>
 #include <optional>
@@ -33,6 +34,7 @@ inline constexpr const char* kNoRaceSelectedLine = "No Race Selected";
 inline constexpr const char* kConnectionResumedLine = "Connection Resumed";
 inline constexpr const char* kUnableToJoinLine = "Unable to Join Race";
 inline constexpr const char* kWhisperSound = "rdn";
+inline constexpr const char* kDisconnectedAsLine = "Disconnected as ";
 
 // The server slot a connection goes to: of slots 0..9 the last whose name is the
 // chosen one, slot 0 when none is.
@@ -40,12 +42,19 @@ const ServerSlot& serverSlotFor(const ServerTable& table, std::string_view chose
 
 class LoungeSession {
 public:
-    LoungeSession(MainState& state, LoungeView& view);
+    LoungeSession(MainState& state, LoungeView& view, SessionProfile profile = {});
+
+    const SessionProfile& profile() const { return m_profile; }
 
     // Opens a connection to the chosen server for the current connectMode (the
     // account dialogs set connectMode and accountPayload first). "Error Connecting"
     // when host, port or socket cannot be used; returns whether it is under way.
     bool openConnection(std::string_view serverChoice);
+    // "Register" and "Request": a connection of `mode` (1 registration, 2 password
+    // e-mail) that sends `payload` once it opens. The server is checked first: without
+    // a usable host and port it is "Error Connecting" and connectMode and
+    // accountPayload stay as they were, so the next Login is still a login.
+    bool openAccountConnection(std::string_view serverChoice, int mode, std::string payload);
 
     // "Login": a login connection with the name in the user-name box.
     void loginClicked(std::string_view serverChoice, std::string_view userNameBox);
@@ -102,6 +111,8 @@ private:
     void takePending();
     void dispatchInbox();
     void dispatch(const Inbound& message);
+    void rosterReads(std::string_view bytes, bool atEnd);
+    void endLogin();
     void send(std::string_view code, std::string_view payload = {});
     void sendChat(std::string_view text);
 
@@ -115,6 +126,7 @@ private:
 
     MainState& m_state;
     LoungeView& m_view;
+    SessionProfile m_profile;
     // Messages copied out of the splitter, in arrival order. A modal box opened while
     // dispatching runs a nested event loop in which further reads arrive; they queue
     // here behind the message being handled instead of re-entering the splitter.

@@ -7,11 +7,13 @@
 
 namespace lounge {
 
-RaceMode::RaceMode(MainState& state, RaceModeView& view, RaceWindow& raceWindow, GameLauncher launcher)
+RaceMode::RaceMode(MainState& state, RaceModeView& view, RaceWindow& raceWindow, GameLauncher launcher,
+                   RaceModeProfile profile)
     : m_state(state),
       m_view(view),
       m_raceWindow(raceWindow),
       m_launcher(std::move(launcher)),
+      m_profile(std::move(profile)),
       m_keepAlive([this] { m_view.write(std::string(protocol::out::kKeepAlive) + m_state.loginName); })
 {
 }
@@ -32,8 +34,15 @@ void RaceMode::ipsetup(std::string_view payload)
 {
     const std::size_t last = payload.rfind(protocol::kFieldSeparator);
     const std::string_view address = last == std::string_view::npos ? payload : payload.substr(0, last);
-    if (redirectTo(address))
+    if (!redirectTo(address))
+        return;
+    if (m_profile.redirectEntersRaceMode) {
         racehostmode();
+        return;
+    }
+    // The joining side of the earlier build: the game starts from the lounge, which
+    // stays visible.
+    axstart(last == std::string_view::npos ? std::string_view() : payload.substr(last + 1));
 }
 
 void RaceMode::racehostmode()
@@ -54,6 +63,8 @@ void RaceMode::racehostmode()
             mode.m_keepAlive.stop();
             mode.m_view.write(std::string(protocol::out::kBackInLounge));
             mode.m_state.raceStarted = false;
+            for (int extra = 1; extra < mode.m_profile.backInLoungeMessages; ++extra)
+                mode.m_view.write(std::string(protocol::out::kBackInLounge));
         }
     } back{*this};
     m_raceWindow.runModal();
@@ -71,7 +82,8 @@ void RaceMode::goClicked(std::string_view manualHost)
 
 GameLauncher::Result RaceMode::axstart(std::string_view carSet)
 {
-    const GameLauncher::Result result = m_launcher.axstart(m_state, carSet);
+    const GameLauncher::Result result =
+        m_profile.gameExe ? m_launcher.axstartExe(m_state, m_profile.gameExe(), carSet) : m_launcher.axstart(m_state, carSet);
     switch (result.outcome) {
     case GameLauncher::Outcome::OtherCopyRunning:
         m_view.messageBox(kOtherCopyMessage);

@@ -8,6 +8,7 @@
 #include "lounge/GameLauncher.h"
 #include "lounge/KeepAlive.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,14 @@ inline constexpr const char* kBadCarSetLine = "Car set refused: only letters, di
 inline constexpr const char* kStartFailedLine = "Unable to start the game: ";
 inline constexpr const char* kFEDataArea = "FEData";
 inline constexpr const char* kGameDataArea = "GameData";
+
+// Where one lounge client's race mode differs from raceden's (the defaults).
+struct RaceModeProfile {
+    int backInLoungeMessages = 1;         // "~X~" sent when the race window closes
+    bool redirectEntersRaceMode = true;   // "~K~": race mode; else the game starts with
+                                          // the car set after the payload's last 0xAC
+    std::function<std::string()> gameExe; // set: the launch starts this executable
+};
 
 // What race mode needs of the main window.
 class RaceModeView {
@@ -36,7 +45,8 @@ public:
 
 class RaceMode {
 public:
-    RaceMode(MainState& state, RaceModeView& view, RaceWindow& raceWindow, GameLauncher launcher = GameLauncher());
+    RaceMode(MainState& state, RaceModeView& view, RaceWindow& raceWindow, GameLauncher launcher = GameLauncher(),
+             RaceModeProfile profile = {});
 
     // "~D~": this client hosts the race.
     void hostRace() { racehostmode(); }
@@ -80,6 +90,7 @@ private:
     RaceModeView& m_view;
     RaceWindow& m_raceWindow;
     GameLauncher m_launcher;
+    RaceModeProfile m_profile;
     KeepAlive m_keepAlive;
     bool m_racing = false;
 };

@@ -7,10 +7,15 @@
 namespace lounge {
 namespace {
 
-std::string shortString(std::string_view field)
+std::string_view shortText(std::string_view field)
 {
     const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(field[0]), field.size() - 1);
-    return passdec2(field.substr(1, length));
+    return field.substr(1, length);
+}
+
+bool wholeDigitGroups(std::string_view digits)
+{
+    return digits.size() % 3 == 0 && numbercheck(digits) == 0;
 }
 
 }  // namespace
@@ -20,8 +25,11 @@ CrcListEntry readCrcListEntry(std::string_view record)
     CrcListEntry entry;
     if (record.size() < kCrcListEntrySize)
         return entry;
-    entry.folder = shortString(record.substr(0, kCrcListTextField));
-    entry.fileName = shortString(record.substr(kCrcListTextField, kCrcListTextField));
+    const std::string_view folder = shortText(record.substr(0, kCrcListTextField));
+    const std::string_view fileName = shortText(record.substr(kCrcListTextField, kCrcListTextField));
+    entry.folder = passdec2(folder);
+    entry.fileName = passdec2(fileName);
+    entry.digitsOk = wholeDigitGroups(folder) && wholeDigitGroups(fileName);
     for (int i = 3; i >= 0; --i)
         entry.crc = (entry.crc << 8) | static_cast<unsigned char>(record[kCrcListCrcOffset + static_cast<std::size_t>(i)]);
     return entry;

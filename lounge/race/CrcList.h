@@ -23,6 +23,7 @@ struct CrcListEntry {
     std::string folder;    // decoded
     std::string fileName;  // decoded
     uint32_t crc = 0;
+    bool digitsOk = true;  // both names are whole groups of three digits
 };
 
 struct CrcList {

@@ -41,7 +41,10 @@ std::string crcListName(std::string_view scanGame)
     return {};
 }
 
-GameFileScan::GameFileScan(const ScanTables& tables, CrcFunction crc) : m_tables(tables), m_crc(std::move(crc)) {}
+GameFileScan::GameFileScan(const ScanTables& tables, CrcFunction crc, ScanRules rules)
+    : m_tables(tables), m_crc(std::move(crc)), m_rules(rules)
+{
+}
 
 bool GameFileScan::identifyEdition(MainState& state, uint32_t crc, ScanView& view) const
 {
@@ -54,7 +57,7 @@ bool GameFileScan::identifyEdition(MainState& state, uint32_t crc, ScanView& vie
             continue;
         label = edition.label;
         known = true;
-        if (game2 && edition.checksCd)
+        if (game2 && edition.checksCd && m_rules.setsScanFlag)
             state.cdEdition = true;
         break;
     }
@@ -62,6 +65,14 @@ bool GameFileScan::identifyEdition(MainState& state, uint32_t crc, ScanView& vie
         label = kUnknownVersion + std::to_string(crc);
     view.crcmess((game2 ? "apexline.exe " : "ostreline.exe ") + label);
     return known;
+}
+
+bool GameFileScan::judgeEdition(MainState& state, uint32_t crc, ScanView& view, int& count) const
+{
+    if (identifyEdition(state, crc, view))
+        return true;
+    ++count;  // not subject to the line limit
+    return !m_rules.unknownBuildFails;
 }
 
 int GameFileScan::crcscan(MainState& state, std::string_view listName, ScanView& view) const
@@ -75,7 +86,7 @@ int GameFileScan::crcscan(MainState& state, std::string_view listName, ScanView&
             view.crcmess(line);
     };
 
-    if (!state.changedArea.empty()) {
+    if (m_rules.fileSwapStep && !state.changedArea.empty()) {
         const std::string line = kFileSwapLine + state.changedArea;
         view.crcmess(line);
         view.messageBox(line);
@@ -94,14 +105,23 @@ int GameFileScan::crcscan(MainState& state, std::string_view listName, ScanView&
             view.crcmess(kCrcFailureLine + listPath);
         } else {
             const CrcList list = readCrcList(readListFile(listPath));
+            std::string folder = state.gameFolder;
+            if (m_rules.folderSeparator && !folder.empty() && folder.back() != '\\' && folder.back() != '/')
+                folder += '\\';
             for (const CrcListEntry& entry : list.entries) {
+                if (m_rules.strictNames && !entry.digitsOk) {
+                    ++count;
+                    view.crcmess(kCrcFailureLine + listPath);
+                    break;
+                }
                 const std::string& name = entry.fileName;
-                const bool executable = name == "apexline.exe" || name == "Apexline.exe" || name == "ostreline.exe";
+                const bool executable = name == "apexline.exe" || name == "ostreline.exe" ||
+                                        (m_rules.upperCaseExecutable && name == "Apexline.exe");
                 const uint32_t expected = executable ? kMissingFileCrc : entry.crc;
                 const std::string shown = entry.folder + name;
-                const std::string path = state.gameFolder + shown;
+                const std::string path = folder + shown;
                 if (!fileExists(path)) {
-                    error(kCrcMissingLine + shown);
+                    error((m_rules.missingAsFailure ? kCrcFailureLine : kCrcMissingLine) + shown);
                     continue;
                 }
                 bool passed = false;
@@ -113,15 +133,10 @@ int GameFileScan::crcscan(MainState& state, std::string_view listName, ScanView&
                         for (const AlternateCrcs& alternate : m_tables.game2Alternates)
                             if (alternate.fileName == name && contains(alternate.crcs, crc))
                                 passed = true;
-                        if (!passed && name == "Apexline.exe") {
-                            if (!identifyEdition(state, crc, view))
-                                ++count;  // not subject to the line limit
-                            passed = true;
-                        }
+                        if (!passed && name == "Apexline.exe")
+                            passed = judgeEdition(state, crc, view, count);
                     } else if (state.scanGame == "TZ" && name == "ostreline.exe") {
-                        if (!identifyEdition(state, crc, view))
-                            ++count;
-                        passed = true;
+                        passed = judgeEdition(state, crc, view, count);
                     }
                 }
                 if (!passed)
@@ -132,6 +147,8 @@ int GameFileScan::crcscan(MainState& state, std::string_view listName, ScanView&
         }
     }
 
+    if (!m_rules.setsScanFlag)
+        return count;
     if (count == 0)
         state.scanOk = true;
     if (state.scanOk)

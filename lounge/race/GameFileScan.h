@@ -27,6 +27,25 @@ inline constexpr int kCrcAttempts = 3;
 // The CRC list of a game selector: "axcrc.rdn" for "AX", "tzcrc.rdn" for "TZ", else "".
 std::string crcListName(std::string_view scanGame);
 
+// How one lounge client's scan judges and reports; raceden's rules are the defaults.
+struct ScanRules {
+    bool fileSwapStep = true;       // report a changed game-data area first
+    bool setsScanFlag = true;       // a clean scan sets scan-ok (and cdEdition is kept)
+    // Expected CRC := the missing-file value for "apexline.exe", "ostreline.exe" and
+    // the upper-case spelling "Apexline.exe" (false: the two lower-case names only).
+    bool upperCaseExecutable = true;
+    bool missingAsFailure = false;  // a missing listed file: "CRC Failure in " line
+    // An unknown build counts one error per attempt and, after the last, fails the
+    // file (false: it counts one error and the file passes).
+    bool unknownBuildFails = false;
+    // A list name that is not three-digit groups: one error, "CRC Failure in " + the
+    // list's path, and the scan finishes (false: such groups are skipped).
+    bool strictNames = false;
+    // A "\" goes between the game folder and the record's folder when the folder
+    // does not end in one.
+    bool folderSeparator = false;
+};
+
 // What the scan needs of the main window.
 class ScanView {
 public:
@@ -41,7 +60,8 @@ class GameFileScan {
 public:
     using CrcFunction = std::function<uint32_t(std::string_view path)>;
 
-    explicit GameFileScan(const ScanTables& tables = defaultScanTables(), CrcFunction crc = getcrcOfFile);
+    explicit GameFileScan(const ScanTables& tables = defaultScanTables(), CrcFunction crc = getcrcOfFile,
+                          ScanRules rules = {});
 
     // Scans the list installFolder + listName against gameFolder for state.scanGame;
     // writes scanOk, cdEdition and empties changedArea. Returns the error count. Throws
@@ -52,9 +72,12 @@ public:
 private:
     // Edition identification; true when the CRC is a known edition.
     bool identifyEdition(MainState& state, uint32_t crc, ScanView& view) const;
+    // An executable whose CRC is not the listed one: identified; whether it passes.
+    bool judgeEdition(MainState& state, uint32_t crc, ScanView& view, int& count) const;
 
     const ScanTables& m_tables;
     CrcFunction m_crc;
+    ScanRules m_rules;
 };
 
 }  // namespace lounge

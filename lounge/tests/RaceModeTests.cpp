@@ -374,4 +374,68 @@ TEST_F(RaceModeTest, GoRedirectsSendsAndStarts)
     EXPECT_EQ(view.lines[0].rfind(kStartFailedLine, 0), 0u);
 }
 
+// The earlier build's race mode: the race host window's close sends "~X~" twice; "~K~"
+// redirects and starts the chosen game (here the mixer with the race's car set) from
+// the lounge, which stays visible; a second start while that game runs is refused.
+TEST_F(RaceModeTest, EarlierProfileTwoBackMessagesAndRedirectStartsTheGame)
+{
+    const fs::path mixer = fakeGame("VTR TZ Mixer/Mixer.exe");
+    log = root / "log.txt";
+    ::setenv("FAKE_PROGRAM_LOG", log.c_str(), 1);
+    ::setenv("FAKE_PROGRAM_STAY", "1", 1);
+    state.gameSelector = "TZ";
+    state.mixerPresent = true;
+    state.gameFolder = (root / "Game Folder").string();  // no separator at the end
+    RaceModeProfile profile;
+    profile.backInLoungeMessages = 2;
+    profile.redirectEntersRaceMode = false;
+    profile.gameExe = [] { return std::string("C:\\no such game.exe"); };
+    RaceMode mode(state, view, raceWindow, launcher(), profile);
+
+    mode.hostRace();
+    EXPECT_EQ(raceWindow.shown, 1);
+    EXPECT_EQ(view.sent, (std::vector<std::string>{"~X~", "~X~"}));
+    view.sent.clear();
+
+    mode.ipsetup("10.0.0.9" + std::string(1, '\xAC') + "Ep_Set");
+    EXPECT_EQ(slurp(hosts), std::string(kOriginal) + "#raceden setup\n10.0.0.9 raceden\n");
+    EXPECT_EQ(raceWindow.shown, 1);  // no race window on the joining side
+    EXPECT_TRUE(view.visible);
+    ASSERT_GT(state.gamePid, 0);
+    started.push_back(state.gamePid);
+    EXPECT_TRUE(state.raceStarted);
+    const platform::ProcessId first = state.gamePid;
+    EXPECT_EQ(mode.axstart("default").outcome, GameLauncher::Outcome::AlreadyRunning);
+    EXPECT_EQ(state.gamePid, first);
+    ::unsetenv("FAKE_PROGRAM_STAY");
+
+    ASSERT_TRUE(waitForLog());
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "arg0=" + mixer.string());
+    EXPECT_EQ(lines[2], "arg1=load:Ep_Set");
+    EXPECT_EQ(lines[3], "arg2=cars:ep");
+    EXPECT_EQ(lines[4], "arg3=start");
+    ::unsetenv("FAKE_PROGRAM_LOG");
+    EXPECT_TRUE(view.sent.empty());
+}
+
+// The earlier build starts the executable chosen in Options, whatever its name.
+TEST_F(RaceModeTest, EarlierProfileStartsTheChosenExecutable)
+{
+    const fs::path game = fakeGame("Bin/AX Game.exe");
+    log = root / "log.txt";
+    ::setenv("FAKE_PROGRAM_LOG", log.c_str(), 1);
+    RaceModeProfile profile;
+    profile.gameExe = [game] { return game.string(); };
+    RaceMode mode(state, view, raceWindow, launcher(), profile);
+    ASSERT_EQ(mode.axstart("default").outcome, GameLauncher::Outcome::Started);
+    ASSERT_TRUE(platform::waitForExit(state.gamePid, kBound));
+    EXPECT_EQ(logLines()[1], "arg0=" + game.string());
+    ::unsetenv("FAKE_PROGRAM_LOG");
+    profile.gameExe = [] { return std::string(); };
+    RaceMode none(state, view, raceWindow, launcher(), profile);
+    EXPECT_EQ(none.axstart("default").outcome, GameLauncher::Outcome::NoGame);
+}
+
 }  // namespace

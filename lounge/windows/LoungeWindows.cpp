@@ -3,7 +3,7 @@
 #include "lounge/windows/TForm1.h"
 #include "lounge/race/windows/TForm10.h"
 #include "lounge/race/windows/TForm11.h"
-#include "lounge/windows/TForm12.h"
+#include "lounge/sharedwindows/TForm12.h"
 #include "lounge/windows/TForm13.h"
 #include "lounge/windows/TForm15.h"
 #include "lounge/windows/TForm16.h"
@@ -17,16 +17,38 @@
 #include "lounge/windows/TForm4.h"
 #include "lounge/windows/TForm5.h"
 #include "lounge/windows/TForm6.h"
-#include "lounge/windows/TForm7.h"
+#include "lounge/sharedwindows/TForm7.h"
 #include "lounge/race/windows/TForm8.h"
 #include "lounge/windows/TForm9.h"
+#include "lounge/sharedwindows/LoungeHost.h"
 #include "platform/Registry.h"
+
+#include <QTextEdit>
 
 #include <algorithm>
 
 namespace lounge {
 
-LoungeWindows::LoungeWindows(platform::Registry* registry) : m_registry(registry) {}
+namespace {
+
+// raceden's main window behind the interface of the shared windows.
+class MainWindowHost : public LoungeHost {
+public:
+    explicit MainWindowHost(LoungeWindows& windows) : m_windows(windows) {}
+    void writeSocket(const std::string& message) override { m_windows.Form1->writeSocket(message); }
+    void logout() override { m_windows.Form1->session().logout({}); }
+    void sendmess(const std::string& text) override { m_windows.Form1->sendmess(text); }
+    std::string startFolder() const override { return m_windows.Form1->state.startFolder; }
+    QTextEdit* chatBox() const override { return m_windows.Form1->RichEdit1; }
+
+private:
+    LoungeWindows& m_windows;
+};
+
+}  // namespace
+
+LoungeWindows::LoungeWindows(platform::Registry* registry)
+    : m_registry(registry), m_host(std::make_unique<MainWindowHost>(*this)) {}
 
 LoungeWindows::~LoungeWindows()
 {
@@ -52,6 +74,22 @@ template <>
 TForm15* LoungeWindows::make<TForm15>()
 {
     auto* form = new TForm15(*this, QStringLiteral("Credits"));
+    m_order.push_back(form);
+    return form;
+}
+
+template <>
+TForm7* LoungeWindows::make<TForm7>()
+{
+    auto* form = new TForm7(*m_host);
+    m_order.push_back(form);
+    return form;
+}
+
+template <>
+TForm12* LoungeWindows::make<TForm12>()
+{
+    auto* form = new TForm12(*m_host);
     m_order.push_back(form);
     return form;
 }

@@ -14,6 +14,7 @@ class Registry;
 
 namespace lounge {
 
+class LoungeHost;
 class TForm1;
 class TForm2;
 class TForm3;
@@ -79,6 +80,8 @@ private:
     template <typename Form>
     Form* make();
     platform::Registry* m_registry;
+    // The main window as the shared windows (TForm7, TForm12) see it.
+    std::unique_ptr<LoungeHost> m_host;
     std::vector<QWidget*> m_order;
 };
 

@@ -1,7 +1,7 @@
 #include "lounge/windows/TForm15.h"
 
 #include "lounge/windows/LoungeWindows.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/SkinPage.h"
 #include "lounge/windows/TForm1.h"
 #include "platform/qt/DsFancyButton.h"

@@ -3,7 +3,7 @@
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/ServerList.h"
 #include "lounge/ServerTable.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/SkinPage.h"
 #include "lounge/windows/TForm1.h"
 #include "lounge/TextCodecs.h"

@@ -2,7 +2,7 @@
 
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/ServerTable.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/windows/TForm1.h"
 #include "lounge/windows/TForm17.h"
 #include "lounge/windows/TForm2.h"

@@ -1,6 +1,6 @@
 #include "lounge/windows/TForm20.h"
 
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/DsFancyButton.h"
 

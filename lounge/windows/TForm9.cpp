@@ -2,7 +2,7 @@
 
 #include "lounge/ModeratorTools.h"
 #include "lounge/windows/LoungeWindows.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/windows/TForm1.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/DsFancyButton.h"

@@ -5,7 +5,7 @@
 #include "lounge/race/ProcessGameMemory.h"
 #include "lounge/race/RacePoller.h"
 #include "lounge/windows/LoungeWindows.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/windows/TForm17.h"
 #include "platform/qt/Application.h"
 

@@ -3,7 +3,7 @@
 #include "lounge/race/Catalogues.h"
 #include "lounge/race/ResultsHistory.h"
 #include "lounge/windows/LoungeWindows.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/windows/TForm1.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/Application.h"

@@ -3,7 +3,7 @@
 #include "LoungeFixture.h"
 
 #include "lounge/ServerList.h"
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "lounge/SkinPage.h"
 #include "lounge/TextCodecs.h"
 #include "platform/Module.h"

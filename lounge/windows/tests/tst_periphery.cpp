@@ -8,7 +8,7 @@
 #include "lounge/windows/TForm20.h"
 #include "lounge/windows/TForm21.h"
 #include "lounge/windows/TForm5.h"
-#include "lounge/windows/TForm7.h"
+#include "lounge/sharedwindows/TForm7.h"
 #include "lounge/windows/TForm9.h"
 #include "platform/qt/Application.h"
 #include "tests/peers/sockets/LoungePeer.h"

@@ -1,9 +1,8 @@
-#include "lounge/windows/TForm7.h"
+#include "lounge/sharedwindows/TForm7.h"
 
 #include "lounge/ProtocolCodes.h"
-#include "lounge/windows/LoungeWindows.h"
-#include "lounge/windows/Skin.h"
-#include "lounge/windows/TForm1.h"
+#include "lounge/sharedwindows/LoungeHost.h"
+#include "lounge/sharedwindows/Skin.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Sound.h"
@@ -18,7 +17,7 @@
 
 namespace lounge {
 
-TForm7::TForm7(LoungeWindows& windows) : m_windows(windows)
+TForm7::TForm7(LoungeHost& host, const char* idleLine) : m_host(host)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Auto Logout"));
@@ -27,7 +26,7 @@ TForm7::TForm7(LoungeWindows& windows) : m_windows(windows)
     auto* layout = new QVBoxLayout(this);
     QFrame* panel = makePanel(this, QStringLiteral("Panel1"));
     auto* column = new QVBoxLayout(panel);
-    Label1 = new QLabel(QStringLiteral("You have been idle for some time"), panel);
+    Label1 = new QLabel(QString::fromLatin1(idleLine), panel);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(QStringLiteral("Do you wish to remain logged in ?"), panel);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -64,8 +63,7 @@ void TForm7::sleeper()
     if (isVisible())
         return;
     Timer1->start();
-    TForm1& main = *m_windows.Form1;
-    const std::filesystem::path sound = platform::mapPath(main.state.startFolder + kIdleSoundFile);
+    const std::filesystem::path sound = platform::mapPath(m_host.startFolder() + kIdleSoundFile);
     std::error_code error;
     if (std::filesystem::is_regular_file(sound, error))
         platform::soundPlayer().play(sound);
@@ -76,14 +74,14 @@ void TForm7::sleeper()
 
 void TForm7::Button1Click()
 {
-    m_windows.Form1->writeSocket(std::string(protocol::out::kStayLoggedIn));
+    m_host.writeSocket(std::string(protocol::out::kStayLoggedIn));
     Timer1->stop();
     close();
 }
 
 void TForm7::Button2Click()
 {
-    m_windows.Form1->session().logout({});
+    m_host.logout();
     Timer1->stop();
     close();
 }
@@ -92,7 +90,7 @@ void TForm7::Timer1Timer()
 {
     Timer1->stop();
     Button2Click();
-    m_windows.Form1->sendmess(kIdleLogoutLine);
+    m_host.sendmess(kIdleLogoutLine);
 }
 
 }  // namespace lounge

@@ -1,5 +1,6 @@
 // TForm7, "Auto Logout": the server's idle check ("~H~"). Answering "Yes - Stay On"
-// keeps the login; "No - Log Out" or 60 s without an answer ends it.
+// keeps the login; "No - Log Out" or 60 s without an answer ends it. Shared by both
+// lounge clients, which differ only in the first line's text.
 #pragma once
 
 #include <QDialog>
@@ -10,8 +11,9 @@ class QTimer;
 
 namespace lounge {
 
-class LoungeWindows;
+class LoungeHost;
 
+inline constexpr const char* kIdleQuestionLine = "You have been idle for some time";
 inline constexpr const char* kIdleLogoutLine = "Idle Time Exceeded - Auto Logout";
 inline constexpr const char* kIdleSoundFile = "\\rdn.wav";
 inline constexpr int kIdleAnswerMs = 60000;
@@ -19,7 +21,7 @@ inline constexpr int kIdleAnswerMs = 60000;
 class TForm7 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm7(LoungeWindows& windows);
+    explicit TForm7(LoungeHost& host, const char* idleLine = kIdleQuestionLine);
 
     // The "~H~" handler: shows the window modally unless it is showing already.
     void sleeper();
@@ -35,7 +37,7 @@ public:
     QTimer* Timer1 = nullptr;
 
 protected:
-    LoungeWindows& m_windows;
+    LoungeHost& m_host;
 };
 
 }  // namespace lounge

@@ -1,4 +1,4 @@
-#include "lounge/windows/Skin.h"
+#include "lounge/sharedwindows/Skin.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -8,12 +8,12 @@ class QLabel;
 
 namespace lounge {
 
-class LoungeWindows;
+class LoungeHost;
 
 class TForm12 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm12(LoungeWindows& windows);
+    explicit TForm12(LoungeHost& host);
 
     // Places the menu at a screen point and shows it modally.
     void popUpAt(const QPoint& screenPoint);
@@ -28,7 +28,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    LoungeWindows& m_windows;
+    LoungeHost& m_host;
 };
 
 }  // namespace lounge

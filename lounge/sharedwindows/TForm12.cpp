@@ -1,7 +1,6 @@
-#include "lounge/windows/TForm12.h"
+#include "lounge/sharedwindows/TForm12.h"
 
-#include "lounge/windows/LoungeWindows.h"
-#include "lounge/windows/TForm1.h"
+#include "lounge/sharedwindows/LoungeHost.h"
 #include "platform/qt/Application.h"
 
 #include <QClipboard>
@@ -25,7 +24,7 @@ void setCaptionColour(QLabel* label, const QColor& colour)
 
 }  // namespace
 
-TForm12::TForm12(LoungeWindows& windows) : m_windows(windows)
+TForm12::TForm12(LoungeHost& host) : m_host(host)
 {
     setObjectName(QStringLiteral("Form12"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -57,9 +56,10 @@ void TForm12::popUpAt(const QPoint& screenPoint)
 
 void TForm12::Label1Click()
 {
-    const QString selected = m_windows.Form1->RichEdit1->textCursor().selection().toPlainText();
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(selected);
+    QTextEdit* chat = m_host.chatBox();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (chat && clipboard)
+        clipboard->setText(chat->textCursor().selection().toPlainText());
     close();
 }
 
