@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "lounge/MainState.h"
 #include "lounge/earlier/CaptureParsers.h"
 #include "tests/peers/capture/FrameBuilder.h"
 #include "tests/peers/capture/PcapFile.h"
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
     const std::string file = writeCapture();
 
     using namespace lounge::earlier;
-    RaceReportState state;
+    lounge::MainState state;
+    CaptureRaceState race;
     state.raceStatus = "Opening";
     state.loginName = "host";
     pit roster;
@@ -100,7 +102,7 @@ int main(int argc, char** argv)
     for (int r = 2; r <= kRacers; ++r)
         roster.addracer("racer" + std::to_string(r), std::to_string(r) + ".0.0.10");
     long reports = 0;
-    CaptureParsers parsers(state, [&reports](const std::string&) { ++reports; });
+    CaptureParsers parsers(state, race, [&reports](const std::string&) { ++reports; });
     parsers.begin(roster, CaptureGame::Game2, "10.0.0.1", "Quiver");
 
     double readBest = 1e9;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
+#include "lounge/MainState.h"
 #include "lounge/earlier/CaptureParsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -14,14 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     fuzz::FuzzInput input(data, size);
     const uint8_t setup = input.byte();
 
-    RaceReportState state;
+    lounge::MainState state;
+    CaptureRaceState race;
     state.raceStatus = "Opening";
     state.loginName = "Host";
-    state.resultPending = setup & 0x04;
+    race.game1ResultFlag = (setup & 0x04) ? "1" : "0";
     pit roster;
     roster.setself("Host", "1.0.0.10");
     roster.addracer("Bob", "2.0.0.10");
-    CaptureParsers parsers(state, [](const std::string& message) {
+    CaptureParsers parsers(state, race, [](const std::string& message) {
         if (message.size() < 3 || message[0] != '~' || message[2] != '~' ||
             message.find('~', 3) != std::string::npos || message.find('\xAC') != std::string::npos)
             std::abort();

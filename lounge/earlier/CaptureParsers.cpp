@@ -1,5 +1,6 @@
 #include "lounge/earlier/CaptureParsers.h"
 
+#include "lounge/MainState.h"
 #include "lounge/ProtocolCodes.h"
 #include "lounge/TextCodecs.h"
 #include "lounge/race/PostRace.h"
@@ -111,7 +112,10 @@ void addRosterLine(pit& roster, std::string_view message)
     roster.addracer(line->name, reversedDotted(*address));
 }
 
-CaptureParsers::CaptureParsers(RaceReportState& state, Send send) : m_state(state), m_send(std::move(send)) {}
+CaptureParsers::CaptureParsers(MainState& main, CaptureRaceState& race, Send send)
+    : m_main(main), m_state(race), m_send(std::move(send))
+{
+}
 
 void CaptureParsers::begin(pit& roster, CaptureGame game, std::string_view ownAddress, std::string reportWord)
 {
@@ -145,7 +149,7 @@ void CaptureParsers::handlePacket(const IpPacket& packet)
 {
     if (!m_roster)
         return;
-    if (m_state.raceStatus == "Opening")
+    if (m_main.raceStatus == "Opening")
         phstatus("Lobby");
 
     Bytes b = packet.payload;
@@ -170,8 +174,8 @@ void CaptureParsers::handlePacket(const IpPacket& packet)
         break;
     case 0x28:
         phtrack(b);
-        if (m_state.resultPending) {
-            m_state.resultPending = false;
+        if (m_state.game1ResultFlag == "1") {
+            m_state.game1ResultFlag = "0";
             tzresult2(b);
         } else {
             rebuildTrackPacketText(b);
@@ -217,10 +221,10 @@ void CaptureParsers::rebuildTrackPacketText(Bytes b)
 
 void CaptureParsers::phstatus(std::string_view status)
 {
-    if (status == m_state.raceStatus)
+    if (status == m_main.raceStatus)
         return;
     send(std::string(protocol::out::kRaceStatus) + std::string(status));
-    m_state.raceStatus = status;
+    m_main.raceStatus = status;
 }
 
 void CaptureParsers::phtrack(Bytes b)
@@ -260,7 +264,7 @@ void CaptureParsers::phtrack(Bytes b)
 // the samples summed), and only when it differs from the last report.
 void CaptureParsers::axping(Bytes b)
 {
-    if (b.size() < kAxPing || m_state.raceStatus == "Lobby")
+    if (b.size() < kAxPing || m_main.raceStatus == "Lobby")
         return;
     m_state.pingSum += b[14];
     if (++m_state.pingCount <= 100)
@@ -334,9 +338,9 @@ void CaptureParsers::axresult(Bytes b, const Ipv4Address& source)
         phstatus("Lobby");
     } else if (b[9] != b[13] && b[8] == 0 && b[9] == 0 && b[10] == 0 && b[11] == 0) {
         phstatus("Lobby");
-        if (timeText == m_state.lastResultTime)
+        if (timeText == m_state.lastGame2ResultTime)
             return;
-        m_state.lastResultTime = timeText;
+        m_state.lastGame2ResultTime = timeText;
     } else {
         return;
     }
@@ -384,7 +388,7 @@ void CaptureParsers::tzresult(Bytes b, const Ipv4Address& source)
     const std::string sourceText = reversedDotted(source);
     if (sourceText == m_roster->getselfip() && b[3] != 0x00)
         return;
-    m_state.resultPending = true;
+    m_state.game1ResultFlag = "1";
     std::string result;
     for (std::size_t at : kResultBytes)
         result += hexPair(b[at]) + ' ';
@@ -397,7 +401,7 @@ void CaptureParsers::tzresult2(Bytes b)
         return;
     const std::string settings =
         m_state.trackPacketText + hexPair(b[3]) + ' ' + hexPair(b[5]) + ' ' + hexPair(b[7]) + ' ';
-    m_state.resultPending = false;
+    m_state.game1ResultFlag = "0";
     m_roster->ageslots();
 
     // The record has room for eight entries: further results are dropped with the rest,
@@ -420,7 +424,7 @@ void CaptureParsers::tzresult2(Bytes b)
             message += std::string("&") + field++ + "=" + passenc(name);
             message += std::string("&") + field++ + "=" + passenc(result);
         }
-        message += "&q=" + passenc(settings) + "&r=" + passenc(m_state.raceTrackset) + "&s=" + passenc(m_reportWord);
+        message += "&q=" + passenc(settings) + "&r=" + passenc(m_main.raceTrackset) + "&s=" + passenc(m_reportWord);
     } catch (const CodecError&) {
         return;  // a value too long for the digit codec: this record cannot be sent
     }
@@ -440,7 +444,7 @@ void CaptureParsers::phtext(Bytes b)
         const std::string safe = loungeSafeText(text);
         if (safe == m_state.lastPitChat)
             return;
-        send(std::string(protocol::out::kChatLine) + m_state.loginName + "(Pit): " + safe.substr(1));
+        send(std::string(protocol::out::kChatLine) + m_main.loginName + "(Pit): " + safe.substr(1));
         m_state.lastPitChat = safe;
         return;
     }

@@ -8,13 +8,17 @@
 
 #include "lounge/earlier/FrameParser.h"
 #include "lounge/earlier/Pit.h"
-#include "lounge/earlier/RaceReportState.h"
+#include "lounge/earlier/CaptureRaceState.h"
 
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace lounge {
+struct MainState;
+}
 
 namespace lounge::earlier {
 
@@ -27,7 +31,9 @@ public:
     using Send = std::function<void(const std::string& message)>;
     using Bytes = std::span<const uint8_t>;
 
-    CaptureParsers(RaceReportState& state, Send send);
+    // The race status, login name and created race's car set are the main window's
+    // (`MainState`); the rest of what the parsers keep between packets is `race`.
+    CaptureParsers(MainState& main, CaptureRaceState& race, Send send);
 
     // At the race host's activation: the roster of this race, the game, the own address
     // (the lounge connection's local address, dotted IPv4 or IPv4-mapped; any other text
@@ -57,7 +63,8 @@ private:
     void rebuildTrackPacketText(Bytes b);
     void send(const std::string& message);
 
-    RaceReportState& m_state;
+    MainState& m_main;
+    CaptureRaceState& m_state;
     Send m_send;
     pit* m_roster = nullptr;
     CaptureGame m_game = CaptureGame::None;

@@ -1,4 +1,5 @@
 #include "lounge/earlier/CaptureParsers.h"
+#include "lounge/MainState.h"
 #include "lounge/tests/TestTexts.h"
 #include "tests/peers/capture/FrameBuilder.h"
 
@@ -65,10 +66,11 @@ struct Harness {
     }
     CaptureGame game() const { return m_game; }
 
-    RaceReportState state;
+    MainState state;
+    CaptureRaceState race;
     pit roster;
     std::vector<std::string> sent;
-    CaptureParsers parsers{state, [this](const std::string& m) { sent.push_back(m); }};
+    CaptureParsers parsers{state, race, [this](const std::string& m) { sent.push_back(m); }};
     CaptureGame m_game = CaptureGame::Game2;
 };
 
@@ -198,7 +200,7 @@ TEST(CaptureParsers, Game2PingReportsTheAverageOfEverySample)
     // Nothing is summed in the lobby.
     Harness lobby(CaptureGame::Game2, "Lobby");
     EXPECT_EQ(feedMany(lobby, axPing(60), 101), Sent{});
-    EXPECT_EQ(lobby.state.pingCount, 0);
+    EXPECT_EQ(lobby.race.pingCount, 0);
     // Too short for b[14].
     EXPECT_EQ(feedMany(h, payload(14, {{0, 0x3D}, {7, 0xC3}}), 101), Sent{});
 }
@@ -357,10 +359,10 @@ TEST(CaptureParsers, Game1ResultRecord)
     Payload track = payload(41, {{1, 0x28}, {3, 0x01}, {4, 0x02}, {5, 0x2F}, {6, 0x04}, {7, 0x05},
                                  {18, 0x18}, {22, 0x22}, {26, 0x26}, {30, 0x30}, {34, 0xA4}});
     EXPECT_EQ(h.feed(track), Sent{"~C~12F "});
-    EXPECT_EQ(h.state.trackPacketText, "01 02 2F 04 05 18 22 26 30 A4 ");
+    EXPECT_EQ(h.race.trackPacketText, "01 02 2F 04 05 18 22 26 30 A4 ");
 
     EXPECT_EQ(h.feed(tzResult(0xEE)), Sent{});
-    EXPECT_TRUE(h.state.resultPending);
+    EXPECT_TRUE((h.race.game1ResultFlag == "1"));
     EXPECT_EQ(h.roster.getresult(1), std::string(kResultText) + "EE ");
 
     track[3] = 0x07;  // a new mode; this text is not taken as the track packet text
@@ -378,16 +380,16 @@ TEST(CaptureParsers, Game1ResultRecord)
     EXPECT_EQ(f["r"], "Set 1");
     EXPECT_EQ(f["s"], "Quiver");
     EXPECT_EQ(f.size(), 20u);
-    EXPECT_FALSE(h.state.resultPending);
+    EXPECT_FALSE((h.race.game1ResultFlag == "1"));
     EXPECT_EQ(h.roster.getresult(1), "");
     EXPECT_EQ(h.roster.slot(1).age, 2);  // aged after the result made it young
-    EXPECT_EQ(h.state.trackPacketText, "01 02 2F 04 05 18 22 26 30 A4 ");
+    EXPECT_EQ(h.race.trackPacketText, "01 02 2F 04 05 18 22 26 30 A4 ");
 
     // The own address counts only with b[3] 0.
     Payload own = tzResult(0x01);
     own[3] = 0x05;
     h.feed(own, kOwn);
-    EXPECT_FALSE(h.state.resultPending);
+    EXPECT_FALSE((h.race.game1ResultFlag == "1"));
 }
 
 TEST(CaptureParsers, RecordTakesEightResultsAndClearsTheRest)
@@ -488,9 +490,10 @@ TEST(CaptureParsers, RosterLines)
 
 TEST(CaptureParsers, OwnAddressInCaptureForm)
 {
-    RaceReportState state;
+    MainState state;
+    CaptureRaceState race;
     pit roster;
-    CaptureParsers parsers(state, nullptr);
+    CaptureParsers parsers(state, race, nullptr);
     parsers.begin(roster, CaptureGame::Game2, "::ffff:192.168.0.7", "Quiver");
     EXPECT_EQ(parsers.ownAddress(), "7.0.168.192");
     parsers.begin(roster, CaptureGame::Game2, "fe80::1", "Quiver");
