@@ -1,9 +1,10 @@
 // Times the race host's capture handling against libpcap's own reading of the same file.
 // A generated capture of a million game-2 race frames (a hundred races of eight racers:
 // lobby spells with car sets, tracks and chat, then pings, then the results) is read
-// twice per pass: once with pcap_next_ex alone, touching nothing, and once with every frame parsed, classified and
-// handed to the parsers (reports go to a sink that drops them). Prints the best time of
-// each and their ratio; the handling should cost less than half the reading.
+// twice per pass: once with pcap_next_ex alone, touching nothing, and once with every
+// frame parsed, classified and handed to the parsers (reports go to a sink that only
+// counts them). Prints the best time of each and their ratio; the handling should cost
+// less than half the reading.
 //
 //   capture_bench [passes]
 #include <pcap/pcap.h>
