@@ -2,7 +2,9 @@
 
 #include <pcap/pcap.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -26,6 +28,7 @@ struct TSnoop::Worker {
     Dispatcher dispatch;
     EndHandler onEnd;
     std::thread thread;
+    bool paced = false;
 
     std::mutex mutex;
     std::condition_variable handed;
@@ -63,6 +66,7 @@ void TSnoop::Worker::handOver(const std::shared_ptr<Worker>& self, std::function
 void TSnoop::Worker::run(const std::shared_ptr<Worker>& self)
 {
     std::string error;
+    int64_t lastStamp = -1;  // microseconds
     for (;;) {
         {
             std::lock_guard lock(mutex);
@@ -79,6 +83,14 @@ void TSnoop::Worker::run(const std::shared_ptr<Worker>& self)
         if (result < 0) {
             error = pcap_geterr(handle.get());
             break;
+        }
+        if (paced) {
+            const int64_t stamp = int64_t{header->ts.tv_sec} * 1000000 + header->ts.tv_usec;
+            const int64_t gap = lastStamp < 0 ? 0 : std::clamp<int64_t>(stamp - lastStamp, 0, 2000000);
+            lastStamp = stamp;
+            std::unique_lock lock(mutex);
+            if (handed.wait_for(lock, std::chrono::microseconds(gap), [this] { return stop; }))
+                return;
         }
         SnoopFrameHeader frameHeader;
         frameHeader.seconds = header->ts.tv_sec;
@@ -140,9 +152,12 @@ bool TSnoop::Open()
     PcapHandle handle;
 
     std::string file = OfflineFile;
+    bool paced = OfflinePaced;
     if (file.empty()) {
-        if (const char* fromEnvironment = std::getenv(kOfflineFileVariable))
+        if (const char* fromEnvironment = std::getenv(kOfflineFileVariable)) {
             file = fromEnvironment;
+            paced = std::getenv(kOfflinePacedVariable) != nullptr;
+        }
     }
     if (!file.empty()) {
         handle.reset(pcap_open_offline(file.c_str(), errorBuffer));
@@ -200,6 +215,7 @@ bool TSnoop::Open()
     worker->onCapture = OnCapture;
     worker->dispatch = ThreadSafe ? Dispatch : nullptr;
     worker->onEnd = OnEnd;
+    worker->paced = paced && !file.empty();
     worker->thread = std::thread([worker] { worker->run(worker); });
     m_worker = std::move(worker);
     return true;

@@ -35,8 +35,10 @@ public:
     using EndHandler = std::function<void(const std::string& error)>;
 
     // The environment variable that, when set, makes every Open read that capture file
-    // in place of a live adapter.
+    // in place of a live adapter; with the second one set as well, the file's frames come
+    // at the pace they were recorded (gaps of at most two seconds), as a live race would.
     static constexpr const char* kOfflineFileVariable = "SNOOP_OFFLINE_FILE";
+    static constexpr const char* kOfflinePacedVariable = "SNOOP_OFFLINE_PACED";
 
     TSnoop();
     ~TSnoop();  // closes
@@ -54,6 +56,7 @@ public:
     int ReadTimeout = 100;        // milliseconds
     bool ThreadSafe = true;       // deliver through Dispatcher (on the owner's thread)
     std::string OfflineFile;      // when not empty, Open reads this file
+    bool OfflinePaced = false;    // a file's frames at their recorded pace
     CaptureHandler OnCapture;     // "Snoop1Capture"
     Dispatcher Dispatch;
     EndHandler OnEnd;             // through Dispatcher, like the frames

@@ -235,6 +235,29 @@ TEST(Snoop, CloseWhileTheReaderWaitsReturnsAndCallsNothingAfter)
     EXPECT_FALSE(capture.ended);
 }
 
+TEST(Snoop, PacedFileWaitsForTheNextFrameUntilClose)
+{
+    test::TempFolder folder;
+    const std::string file = (folder.path() / "paced.pcap").string();
+    {
+        capturepeer::PcapFile pcap(file);
+        pcap.add(capturepeer::udpFrame(numbered(0)));
+        pcap.add(capturepeer::udpFrame(numbered(1)), 60'000'000);  // a minute later: waited for two seconds at most
+    }
+    TaskQueue queue;
+    Capture capture;
+    TSnoop snoop;
+    wire(snoop, queue, capture, file, "");
+    snoop.OfflinePaced = true;
+    ASSERT_TRUE(snoop.Open());
+    ASSERT_TRUE(queue.runUntil([&] { return capture.payloads.size() == 1; }));
+    auto closing = std::async(std::launch::async, [&] { snoop.Close(); });
+    ASSERT_EQ(closing.wait_for(kBound), std::future_status::ready);
+    for (auto& task : queue.take())
+        task();
+    EXPECT_EQ(capture.payloads.size(), 1u);
+}
+
 TEST(Snoop, CloseFromInsideTheHandler)
 {
     test::TempFolder folder;
