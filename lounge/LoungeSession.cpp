@@ -66,7 +66,7 @@ bool LoungeSession::openConnection(std::string_view serverChoice)
     }
 }
 
-bool LoungeSession::openAccountConnection(std::string_view serverChoice, int mode, std::string payload)
+bool LoungeSession::accountRequest(int connectMode, std::string payload, std::string_view serverChoice)
 {
     const ServerSlot& slot = serverSlotFor(m_state.servers, serverChoice);
     if (!parsePort(slot.port) || slot.host.empty()) {
@@ -74,11 +74,8 @@ bool LoungeSession::openAccountConnection(std::string_view serverChoice, int mod
         return false;
     }
     m_state.accountPayload = std::move(payload);
-    m_state.connectMode = mode;
-    if (openConnection(serverChoice))
-        return true;
-    m_state.connectMode = 0;
-    return false;
+    m_state.connectMode = connectMode;
+    return openConnection(serverChoice);
 }
 
 void LoungeSession::loginClicked(std::string_view serverChoice, std::string_view userNameBox)

@@ -50,11 +50,11 @@ public:
     // account dialogs set connectMode and accountPayload first). "Error Connecting"
     // when host, port or socket cannot be used; returns whether it is under way.
     bool openConnection(std::string_view serverChoice);
-    // "Register" and "Request": a connection of `mode` (1 registration, 2 password
-    // e-mail) that sends `payload` once it opens. The server is checked first: without
-    // a usable host and port it is "Error Connecting" and connectMode and
-    // accountPayload stay as they were, so the next Login is still a login.
-    bool openAccountConnection(std::string_view serverChoice, int mode, std::string payload);
+    // A registration (connectMode 1) or password e-mail (2): the chosen server's host and
+    // port are checked first, and when they cannot be used "Error Connecting" is shown
+    // and nothing changes (a later Login stays a login). Otherwise connectMode and
+    // accountPayload are set and the connection opened.
+    bool accountRequest(int connectMode, std::string payload, std::string_view serverChoice);
 
     // "Login": a login connection with the name in the user-name box.
     void loginClicked(std::string_view serverChoice, std::string_view userNameBox);

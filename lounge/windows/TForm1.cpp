@@ -26,6 +26,8 @@
 #include "lounge/race/windows/TForm11.h"
 #include "lounge/race/GameFileScan.h"
 #include "lounge/windows/TForm1RaceSide.h"
+#include "lounge/sharedwindows/ChatBox.h"
+#include "lounge/sharedwindows/LoungeConnection.h"
 #include "platform/Registry.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/Application.h"
@@ -329,8 +331,7 @@ TForm1::~TForm1()
 {
     // The socket goes with the child widgets, after the session: nothing of it may
     // reach the session any more.
-    ClientSocket1->disconnect(this);
-    m_quietTimer->stop();
+    delete m_connection;
     // The handler refers to this window; events after it is gone are only counted.
     if (m_startedUp)
         if (auto* app = platform::LoungeApplication::instance())
@@ -468,37 +469,7 @@ void TForm1::setbmode(std::string_view mode)
 
 void TForm1::addChatLine(const std::string& text, const QColor& colour)
 {
-    QScrollBar* bar = RichEdit1->verticalScrollBar();
-    const int kept = bar->value();
-    QTextCursor cursor(RichEdit1->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!RichEdit1->document()->isEmpty())
-        cursor.insertBlock();
-    QTextCharFormat format;
-    format.setForeground(colour);
-    // Text from outside is inserted as characters, never interpreted as markup; links
-    // become anchors of the characters that spell them.
-    std::size_t done = 0;
-    if (m_linksOn) {
-        for (const ChatLink& link : findLinks(text)) {
-            cursor.insertText(toQString(std::string_view(text).substr(done, link.start - done)), format);
-            QTextCharFormat anchor = format;
-            anchor.setAnchor(true);
-            anchor.setAnchorHref(toQString(link.address));
-            anchor.setFontUnderline(true);
-            cursor.insertText(toQString(std::string_view(text).substr(link.start, link.length)), anchor);
-            done = link.start + link.length;
-        }
-    }
-    cursor.insertText(toQString(std::string_view(text).substr(done)), format);
-    RichEdit1->setTextColor(colour);
-    scrollChatToEnd(kept);
-}
-
-void TForm1::scrollChatToEnd(int keptValue)
-{
-    QScrollBar* bar = RichEdit1->verticalScrollBar();
-    bar->setValue(m_hideSelection ? keptValue : bar->maximum());
+    appendChatLine(*RichEdit1, text, colour, m_linksOn, m_hideSelection);
 }
 
 void TForm1::sendmess(const std::string& text)
@@ -710,24 +681,10 @@ namespace lounge {
 
 void TForm1::bindLounge()
 {
-    m_quietTimer = new QTimer(this);
-    m_quietTimer->setSingleShot(true);
-    m_quietTimer->setInterval(kQuietMs);
-    connect(m_quietTimer, &QTimer::timeout, this, platform::guarded([this] { m_session->quiet(); }));
-
-    connect(ClientSocket1, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState socketState) {
-        if (socketState == QAbstractSocket::ConnectingState)
-            platform::guarded([this] { ClientSocket1Connecting(); })();
-    });
-    connect(ClientSocket1, &QAbstractSocket::connected, this, platform::guarded([this] { ClientSocketConnect(); }));
-    connect(ClientSocket1, &QIODevice::readyRead, this, platform::guarded([this] { ClientSocketRead(); }));
-    connect(ClientSocket1, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // The peer closing is a disconnect, reported as such.
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            platform::guarded([this] { ClientSocket1Error(); })();
-    });
-    connect(ClientSocket1, &QAbstractSocket::disconnected, this,
-            platform::guarded([this] { ClientSocket1Disconnect(); }));
+    m_connection = new LoungeConnection(*ClientSocket1, *m_session,
+                                        {[this] { return fromQString(Edit5->text()); },
+                                         [this] { return fromQString(Edit1->text()); }},
+                                        nullptr);
 
     connect(DsFancyButton1, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton1Click(); }));
     connect(DsFancyButton2, &QPushButton::clicked, this, platform::guarded([this] { DsFancyButton2Click(); }));
@@ -746,62 +703,12 @@ void TForm1::bindLounge()
 
 void TForm1::closeSocket()
 {
-    m_quietTimer->stop();
-    m_closingSocket = true;
-    ClientSocket1->abort();
-    m_closingSocket = false;
+    m_connection->close();
 }
 
 void TForm1::writeSocket(const std::string& message)
 {
-    if (ClientSocket1->state() != QAbstractSocket::ConnectedState)
-        return;
-    // The socket may take a write in part: the rest follows until all of it is queued.
-    std::size_t written = 0;
-    while (written < message.size()) {
-        const qint64 n = ClientSocket1->write(message.data() + written, static_cast<qint64>(message.size() - written));
-        if (n <= 0)
-            throw std::runtime_error("the lounge connection refused a write");
-        written += static_cast<std::size_t>(n);
-    }
-    ClientSocket1->flush();
-}
-
-void TForm1::ClientSocket1Connecting()
-{
-    m_session->connecting();
-}
-
-void TForm1::ClientSocketConnect()
-{
-    m_session->connected(fromQString(ClientSocket1->localAddress().toString()), fromQString(Edit5->text()),
-                         fromQString(Edit1->text()));
-}
-
-void TForm1::ClientSocketRead()
-{
-    const QByteArray bytes = ClientSocket1->readAll();
-    if (bytes.isEmpty())
-        return;
-    m_quietTimer->start();
-    m_session->received(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
-void TForm1::ClientSocket1Error()
-{
-    m_session->connectionError();
-}
-
-void TForm1::ClientSocket1Disconnect()
-{
-    if (m_closingSocket)
-        return;  // our own close
-    m_quietTimer->stop();
-    // What arrived with the close is read before the connection ends.
-    const QByteArray rest = ClientSocket1->readAll();
-    if (!rest.isEmpty())
-        m_session->received(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
-    m_session->disconnected();
+    m_connection->write(message);
 }
 
 void TForm1::findurl()

@@ -35,6 +35,7 @@ class TWebBrowser;
 
 namespace lounge {
 
+class LoungeConnection;
 class LoungeWindows;
 class TForm1RaceSide;
 class TForm1View;
@@ -77,12 +78,8 @@ public:
     // The lounge conversation; the handlers below forward to it.
     LoungeSession& session() { return *m_session; }
 
-    // Lounge connection (ClientSocket1) notifications.
-    void ClientSocket1Connecting();
-    void ClientSocketConnect();
-    void ClientSocketRead();
-    void ClientSocket1Error();
-    void ClientSocket1Disconnect();
+    // The lounge connection (ClientSocket1) with its notifications.
+    LoungeConnection& connection() { return *m_connection; }
     // Closes the lounge connection without reporting it as a disconnect.
     void closeSocket();
     // Writes one message whole; nothing while no connection is open.
@@ -183,10 +180,6 @@ public:
     platform::TFolderMonitor* FolderMonitor1 = nullptr;
     platform::TFolderMonitor* FolderMonitor2 = nullptr;
 
-    // How long a read must be followed by silence before its last message counts as
-    // complete (the protocol has no terminator).
-    static constexpr int kQuietMs = 50;
-
 protected:
     bool event(QEvent* event) override;
     // The close box restores the hosts file as "Exit" does.
@@ -200,7 +193,6 @@ private:
     void buildControls();
     template <typename Step>
     void startupStep(const char* name, Step&& step);
-    void scrollChatToEnd(int keptValue);
 
     void bindLounge();
     bool Edit1KeyPress(QKeyEvent* key);
@@ -212,10 +204,9 @@ private:
     std::unique_ptr<TForm1RaceSide> m_raceSide;
     std::unique_ptr<RaceMode> m_raceMode;
     bool m_linksOn = false;
-    bool m_closingSocket = false;
     std::unique_ptr<TForm1View> m_view;
     std::unique_ptr<LoungeSession> m_session;
-    QTimer* m_quietTimer = nullptr;
+    LoungeConnection* m_connection = nullptr;
 };
 
 }  // namespace lounge

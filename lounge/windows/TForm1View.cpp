@@ -1,4 +1,5 @@
 #include "lounge/windows/TForm1View.h"
+#include "lounge/sharedwindows/LoungeConnection.h"
 
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/ServerTable.h"
@@ -25,13 +26,12 @@ namespace lounge {
 
 bool TForm1View::connectionOpen() const
 {
-    return m_form.ClientSocket1->state() == QAbstractSocket::ConnectedState;
+    return m_form.connection().isOpen();
 }
 
 void TForm1View::openConnection(const std::string& host, int port)
 {
-    closeConnection();
-    m_form.ClientSocket1->connectToHost(toQString(host), static_cast<quint16>(port));
+    m_form.connection().open(host, port);
 }
 
 void TForm1View::closeConnection()

@@ -150,7 +150,7 @@ TEST_F(EarlierSessionTest, RosterMessagesGoOnOneByOne)
 // nothing: the next Login logs in.
 TEST_F(EarlierSessionTest, AccountRequestOnABadPortThenLogin)
 {
-    EXPECT_FALSE(session.openAccountConnection("TZ - Primary", 1, "bob" + S + "123"));
+    EXPECT_FALSE(session.accountRequest(1, "bob" + S + "123", "TZ - Primary"));
     EXPECT_EQ(view.chat.back(), kErrorConnectingLine);
     EXPECT_EQ(state.connectMode, 0);
     EXPECT_TRUE(state.accountPayload.empty());
@@ -162,7 +162,7 @@ TEST_F(EarlierSessionTest, AccountRequestOnABadPortThenLogin)
     EXPECT_EQ(view.written.front(), "~M~");
     EXPECT_TRUE(state.loggedIn);
 
-    EXPECT_TRUE(session.openAccountConnection("AX - Primary", 2, "ann"));
+    EXPECT_TRUE(session.accountRequest(2, "ann", "AX - Primary"));
     EXPECT_EQ(state.connectMode, 2);
     EXPECT_EQ(state.accountPayload, "ann");
 }
