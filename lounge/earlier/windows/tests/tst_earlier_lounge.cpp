@@ -13,6 +13,7 @@
 #include "platform/WindowsFolder.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/MessageBoxes.h"
+#include "platform/qt/Sound.h"
 #include "tests/peers/sockets/LoungePeer.h"
 
 #include <QCheckBox>
@@ -83,6 +84,7 @@ private slots:
     void chatLinePastedIsFilteredWhole();
     void focusingTheManualHostBoxDoesNothing();
     void serverChoiceTakesTheSavedLogin();
+    void whisperPlaysTheStartFoldersSound();
     void screenshotLoggedIn();
 
 private:
@@ -430,6 +432,22 @@ void EarlierLoungeTest::serverChoiceTakesTheSavedLogin()
         QCOMPARE(m_form->Edit5->text(), QString::fromLatin1(c.name));
         QCOMPARE(m_form->Edit1->text(), QString::fromLatin1(c.password));
     }
+}
+
+void EarlierLoungeTest::whisperPlaysTheStartFoldersSound()
+{
+    platform::RecordingSoundPlayer sounds;
+    platform::ScopedSoundPlayer guard(sounds);
+    writeSettings({{11, "127.0.0.1"}, {12, std::to_string(m_peer->port())}});
+    startUp();
+    logIn();
+    m_peer->sendToAll("~W~bob" + S + "one");
+    QTRY_VERIFY(chatHas("Whisper from bob: one"));
+    QVERIFY(sounds.played.empty());  // no rdn.wav yet
+    std::ofstream(m_root / "start" / "rdn.wav") << "RIFF";
+    m_peer->sendToAll("~W~bob" + S + "two");
+    QTRY_COMPARE(sounds.played.size(), std::size_t(1));
+    QCOMPARE(fs::canonical(sounds.played[0]), fs::canonical(m_root / "start" / "rdn.wav"));
 }
 
 void EarlierLoungeTest::screenshotLoggedIn()
