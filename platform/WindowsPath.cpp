@@ -58,6 +58,14 @@ fs::path driveRoot(char driveLetter) {
     return "/";
 }
 
+std::vector<char> mappedDrives() {
+    std::vector<char> drives;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (letter == 'C' || driveRoot(letter) != fs::path("/"))
+            drives.push_back(letter);
+    return drives;
+}
+
 fs::path mapPath(std::string_view windowsPath) {
     std::string text(windowsPath);
     std::replace(text.begin(), text.end(), '\\', '/');

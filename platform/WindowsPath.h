@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +14,10 @@ namespace platform {
 // when set, else to $WINEPREFIX/dosdevices/x: (default prefix $HOME/.wine) when that
 // exists, else to "/".
 std::filesystem::path driveRoot(char driveLetter);
+
+// The drive letters (upper case, in order) that map to a folder of their own: those with
+// PLATFORM_DRIVE_X or a Wine "dosdevices" entry, and "C" always.
+std::vector<char> mappedDrives();
 
 // The Linux path for a Windows or Linux path. Components that exist on disk are
 // replaced by their real spelling; the first missing component and the rest are kept

@@ -1,13 +1,11 @@
 #include "lounge/windows/TForm21.h"
 
-#include "lounge/AccountRequests.h"
-#include "lounge/ProtocolCodes.h"
+#include "lounge/sharedwindows/AccountChangeBoxes.h"
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/sharedwindows/Skin.h"
 #include "lounge/windows/TForm1.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/DsFancyButton.h"
-#include "platform/qt/MessageBoxes.h"
 #include "platform/qt/TextConvert.h"
 
 #include <QGridLayout>
@@ -16,7 +14,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-using platform::fromQString;
 
 namespace lounge {
 
@@ -63,24 +60,13 @@ void TForm21::emptyBoxes()
 void TForm21::DsFancyButton1Click()
 {
     TForm1& main = *windows().Form1;
-    const AccountChange change =
-        accountChange(main.state.loginName, fromQString(Edit1->text()), fromQString(Edit2->text()),
-                      fromQString(Edit3->text()), fromQString(Edit4->text()));
-    for (const std::string& message : change.messages)
-        platform::messageBoxes().information(this, message);
-    if (change.clearPasswords) {
-        Edit1->clear();
-        Edit2->clear();
-    }
-    if (change.clearEmails) {
-        Edit3->clear();
-        Edit4->clear();
-    }
-    if (!change.payload)
+    const std::optional<std::string> message =
+        accountChangeMessage(this, main.state.loginName, Edit1, Edit2, Edit3, Edit4);
+    if (!message)
         return;
     // Not logged in: there is no connection, and nothing goes out.
     if (main.state.loggedIn)
-        main.writeSocket(std::string(protocol::out::kChangeAccount) + *change.payload);
+        main.writeSocket(*message);
     close();
 }
 

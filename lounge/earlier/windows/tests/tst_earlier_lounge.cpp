@@ -176,6 +176,8 @@ void EarlierLoungeTest::logIn(const std::string& name, const std::string& passwo
     m_form->Edit1->setText(QString::fromStdString(password));
     QTest::mouseClick(m_form->Button1, Qt::LeftButton);
     QTRY_VERIFY(m_form->state.loggedIn);
+    // The user list (emptied by every logout) comes with the server's answer.
+    QTRY_VERIFY(m_form->ListBox1->count() >= 2);
     QTRY_COMPARE(m_form->ListView1->topLevelItemCount(), 1);
 }
 
@@ -276,6 +278,7 @@ void EarlierLoungeTest::suspendLogsInAgainOnlyAfterAGameStarted()
 
     // A game had been started: a new login follows the suspended screen.
     logIn();
+    QTRY_COMPARE(m_peer->receivedWithCode("~1~").size(), std::size_t(2));  // the peer has the connection
     m_form->state.raceStarted = true;
     m_peer->sendToAll("~9~Suspend");
     QTRY_COMPARE(m_suspendedShown, 2);

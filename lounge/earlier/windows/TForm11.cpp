@@ -1,0 +1,103 @@
+#include "lounge/earlier/windows/TForm11.h"
+
+#include "lounge/earlier/windows/EarlierHost.h"
+#include "lounge/earlier/windows/RacePicture.h"
+#include "lounge/sharedwindows/Skin.h"
+#include "platform/qt/Application.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace lounge::earlier {
+
+TForm11::TForm11(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("Form11"));
+    setWindowTitle(QStringLiteral("Race Host"));
+    setModal(true);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setMinimumWidth(90);
+    Image2->setScaledContents(true);
+
+    // The texts stand on the first picture.
+    auto* texts = new QVBoxLayout(Image1);
+    texts->setContentsMargins(20, 36, 20, 20);
+    const char* const lines[] = {"Click on this screen to return to Lounge", "", "Note:",
+                                 "Clicking on this screen terminates race", "and Stats collection.", "",
+                                 "You must first enable capture in options for", "Statistics collection to work"};
+    int number = 1;
+    for (const char* line : lines) {
+        QLabel* label = makeLabel(QString::fromLatin1(line), Image1);
+        if (*line)
+            label->setObjectName(QStringLiteral("Label%1").arg(number++));
+        label->setAlignment(Qt::AlignCenter);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(palette);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(label);
+    }
+    QFont first = texts->itemAt(0)->widget()->font();
+    first.setBold(true);
+    texts->itemAt(0)->widget()->setFont(first);
+    texts->addStretch(1);
+
+    layout->addWidget(Image1, 1);
+    layout->addWidget(Image2);
+    Image1->installEventFilter(this);
+    Image2->installEventFilter(this);
+    resize(480, 260);
+}
+
+void TForm11::FormActivate()
+{
+    m_host.startGame();
+}
+
+void TForm11::Image1Click()
+{
+    done(Accepted);
+}
+
+void TForm11::Image2Click()
+{
+    done(Accepted);
+}
+
+void TForm11::reject()
+{
+    done(Accepted);
+}
+
+bool TForm11::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && (watched == Image1 || watched == Image2)) {
+        platform::guarded([this, watched] { watched == Image1 ? Image1Click() : Image2Click(); })();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm11::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    platform::guarded([this] { FormActivate(); })();
+}
+
+void TForm11::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Image1->setPixmap(racePicture(Image1->size()));
+    Image2->setPixmap(racePicture(Image2->size()).transformed(QTransform().rotate(180)));
+}
+
+}  // namespace lounge::earlier
