@@ -122,6 +122,27 @@ TEST(Snoop, DeliversFramesInOrderOnTheOwnersThread)
     EXPECT_FALSE(snoop.Active());
 }
 
+TEST(Snoop, EnvironmentNamesAFileInPlaceOfTheAdapter)
+{
+    test::TempFolder folder;
+    const std::string file = (folder.path() / "demo.pcap").string();
+    {
+        capturepeer::PcapFile pcap(file);
+        pcap.add(capturepeer::udpFrame(numbered(7)));
+    }
+    ::setenv(TSnoop::kOfflineFileVariable, file.c_str(), 1);
+    TaskQueue queue;
+    Capture capture;
+    TSnoop snoop;
+    wire(snoop, queue, capture, "", "udp");
+    snoop.AdapterIndex = 123456;  // no such adapter: the file stands in
+    const bool opened = snoop.Open();
+    ::unsetenv(TSnoop::kOfflineFileVariable);
+    ASSERT_TRUE(opened) << snoop.ErrorText();
+    ASSERT_TRUE(queue.runUntil([&] { return capture.ended; }));
+    EXPECT_EQ(capture.payloads, std::vector<std::vector<uint8_t>>{numbered(7)});
+}
+
 TEST(Snoop, FilterPassesOnlyItsTransport)
 {
     test::TempFolder folder;

@@ -89,12 +89,16 @@ std::string undigits(const std::string& coded)
     return plain;
 }
 
-// A race report as a person reads it: "aa" plain, every other field decoded.
+// A race report as a person reads it, fit for a chat line (no "~" or 0xAC): the code
+// letter, then the payload, or the coded fields decoded.
 std::string readableReport(const LoungePeer::Message& message)
 {
-    if (message.code != "~G~" && message.code != "~Q~")
-        return message.code + message.payload;
-    std::string text = message.code;
+    std::string text = message.code.substr(1, 1) + ":";
+    if (message.code != "~G~" && message.code != "~Q~") {
+        text += " " + message.payload;
+        std::erase_if(text, [](char c) { return c == '~' || c == kLoungeSeparator[0]; });
+        return text;
+    }
     std::size_t at = 0;
     while (at < message.payload.size()) {
         std::size_t end = message.payload.find('&', at);
@@ -106,6 +110,7 @@ std::string readableReport(const LoungePeer::Message& message)
             text += " " + field.substr(0, eq) + "=" + undigits(field.substr(eq + 1));
         at = end + 1;
     }
+    std::erase_if(text, [](char c) { return c == '~' || c == kLoungeSeparator[0]; });
     return text;
 }
 
