@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cQ.h"
 
@@ -45,10 +46,13 @@ private:
 
 struct SendItem;
 
-// Which queued sends belong together: one server incarnation and comm id.
+// Which queued sends belong together: one server incarnation and comm id. With
+// `otherThan` set the key matches instead every item whose server incarnation is not
+// in that list.
 struct SendKey {
     uint64_t incarnation = 0;
     uint32_t commId = 0;
+    const std::vector<uint64_t>* otherThan = nullptr;
 };
 
 // A send queue (system or game), searchable by SendKey.
@@ -58,6 +62,9 @@ public:
     bool Holds(const SendKey& key) { return Find(&key) == 1; }
     // Takes out and frees every item of the key; returns how many.
     int Discard(const SendKey& key);
+    // Takes out the first item of a server whose incarnation is not in `waiting`; null
+    // when there is none.
+    std::unique_ptr<SendItem> TakeFirstOtherThan(const std::vector<uint64_t>& waiting);
 
     int32_t Compare(const void* key, const void* element) override;
 };

@@ -69,6 +69,9 @@ int checkHeartbeat(Runtime& runtime, const std::shared_ptr<cServerData>& server,
         VRXLOG(<< "  TimeSinceLastRecv = " << sinceReceived);
         VRXLOG(<< "  TimeSinceLastSend = " << sinceSent);
         VRXLOG(<< "  HeartbeatTimeout = " << timeout);
+        VRXLOG(<< "  now = " << now / 1000);
+        VRXLOG(<< "  SocketData->LastMessageTime.seconds = " << data.lastReceivedTick / 1000);
+        VRXLOG(<< "  SocketData->LastTimeSent.seconds = " << data.lastSentTick / 1000);
         CloseChannel(runtime, server, data.commId, 0, kLossHeartbeat);
         return -1;
     }
@@ -223,15 +226,22 @@ void listen(ListenerStart& start)
         CloseChannel(runtime, server, data.commId, 0, kLossNormal);
         if (channel->ownsSocket)
             ForgetUdpSocket(*server, channel->socket);
+        // The Listener's share of the channel goes here; it is deleted unless a queued
+        // send still holds it.
+        start.channel.reset();
         VRXLOG(<< "  Listener deleted Comm (" << data.serverId << "," << data.commId << ")");
         return;
     }
     // The control channel: any end that was not our own log-off is a loss, reported
     // once (CloseChannel knows whether it already was).
     CloseChannel(runtime, server, 0, 0, kLossNormal);
+    // Out of the server's list, the control channel normally has the Listener as its last
+    // holder; out of the registry, so does the server: both are deleted here.
+    start.channel.reset();
     VRXLOG(<< "  Listener deleting server " << data.serverId);
     runtime.Registry().RemoveServer(server.get());
     server->MarkDeleted();
+    start.server.reset();
     VRXLOG(<< "  Listener deleted server " << data.serverId);
 }
 

@@ -230,6 +230,19 @@ void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerD
         }
         break;
     }
+    case VRX_GAME_SERVER_TERMINATED:
+        VRXLOG(<< "-recvCMD: VRX_GAME_SERVER_TERMINATED:" << id << "," << word(record, length, 0));
+        break;
+    case VRX_CHANNEL_MASTER:
+        // Decoded as (comm id, user id).
+        VRXLOG(<< "-recvCMD: VRX_CHANNEL_MASTER:" << word(record, length, 1) << " (" << id << ","
+               << word(record, length, 0) << ")");
+        break;
+    case VRX_SYSTEM_ERROR:
+        // Decoded as (opcode, error, two words).
+        VRXLOG(<< "-recvCMD: VRX_SYSTEM_ERROR (" << word(record, length, 2) << "," << word(record, length, 3)
+               << ") opCode:" << word(record, length, 0) << " Err:" << word(record, length, 1));
+        break;
     default:
         VRXLOG(<< "-recvCMD: UnIdentified: 0x" << std::hex << opcode << std::dec << " for server:" << id);
         break;

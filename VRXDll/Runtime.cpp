@@ -139,6 +139,9 @@ void Runtime::start()
 
 bool Runtime::stop()
 {
+    // What the game queued goes out before the log-offs, which would overtake it; a
+    // server that stopped reading gets no more than the bound.
+    WaitForAllSends(Timing().detachDrain);
     // Log everyone off while the Sender still runs, so the LOG_OFFs go out.
     DisconnectAll(*this);
     bool allEnded = true;
@@ -211,9 +214,18 @@ void Runtime::WaitForSendsOf(uint64_t incarnation, uint32_t commId, uint32_t mil
 {
     std::unique_lock guard(m_sendLock);
     platform::timedWait(guard, m_sendTaken, milliseconds, [&] {
-        if (m_inFlight && m_inFlight->incarnation == incarnation && m_inFlight->commId == commId)
-            return false;
+        for (const SendItem* item : m_writing)
+            if (item->incarnation == incarnation && item->commId == commId)
+                return false;
         return !m_systemSend.Holds(SendKey{incarnation, commId});
+    });
+}
+
+bool Runtime::WaitForAllSends(uint32_t milliseconds)
+{
+    std::unique_lock guard(m_sendLock);
+    return platform::timedWait(guard, m_sendTaken, milliseconds, [&] {
+        return m_writing.empty() && m_systemSend.Count() == 0 && m_gameSend.Count() == 0;
     });
 }
 
@@ -247,53 +259,138 @@ int Runtime::QueuedSendCount()
     return static_cast<int>(m_systemSend.Count() + m_gameSend.Count());
 }
 
+// One item the Sender has taken: how much of it went, and since when (tick count) its
+// socket took nothing more.
+struct Runtime::PartlySent {
+    std::unique_ptr<SendItem> item;
+    int sent = 0;
+    uint32_t idleSinceTick = 0;
+    VRXSTATUS status = VRX_OK;
+    uint32_t error = 0;
+};
+
 void Runtime::senderLoop()
 {
     VRXLOG(<< "Sender Thread created id(0x" << std::hex << platform::currentThreadId() << std::dec << ")\n");
     VRXComm comm;
+    // Items whose socket took no more, at most one per server: each comes back when its
+    // socket is writable again, while other servers' items go on.
+    std::vector<PartlySent> waiting;
     while (m_run) {
-        m_sendReady->wait(Timing().eventWait);
+        m_sendReady->wait(waiting.empty() ? Timing().eventWait : Timing().stalledSendRetry);
         if (!m_run)
             break;
-        for (;;) {
-            std::unique_ptr<SendItem> item;
-            {
-                std::unique_lock guard(m_sendLock);
-                if (m_senderHeld)
-                    break;
-                // A system command always overtakes queued game messages.
-                item = m_systemSend.TakeHead();
-                if (!item)
-                    item = m_gameSend.TakeHead();
-                if (!item)
-                    break;
-                m_inFlight = item.get();
-            }
-            uint16_t id = 0, length = 0;
-            ReadMessageHeader(id, length, item->message.get());
-            if (length > 1000)
-                VRXLOG(<< "Sending a BIG message: " << length << " bytes\n");
-            platform::SOCKET s = SocketOf(item->socket);
-            const VRXSTATUS sent = comm.SendToSocket(&s, item->message.get(), length);
-            {
-                std::lock_guard guard(m_sendLock);
-                m_inFlight = nullptr;
-            }
-            m_sendTaken.notify_all();
-            if (sent == VRX_OK)
+        sendWhatCanGo(comm, waiting);
+    }
+    {
+        std::lock_guard guard(m_sendLock);
+        m_writing.clear();
+    }
+    waiting.clear();
+    m_sendTaken.notify_all();
+    VRXLOG(<< "Exiting Sender Thread\n");
+}
+
+void Runtime::sendWhatCanGo(VRXComm& comm, std::vector<PartlySent>& waiting)
+{
+    for (;;) {
+        std::unique_ptr<SendItem> item;
+        bool moved = false;
+        {
+            std::lock_guard guard(m_sendLock);
+            if (m_senderHeld)
+                return;
+        }
+        // The waiting items first: each is older than anything queued for its server.
+        for (auto entry = waiting.begin(); entry != waiting.end();) {
+            const SendOutcome outcome = sendPart(comm, *entry);
+            if (outcome == SendOutcome::Waiting) {
+                ++entry;
                 continue;
-            VRXLOG(<< "VRXThreadSender would call CloseChannel... Stat:" << sent << " CommError:" << comm.LastError());
-            // Drop what is still queued for the same channel, system queue first.
-            {
-                std::lock_guard guard(m_sendLock);
-                const SendKey same{item->incarnation, item->commId};
-                m_systemSend.Discard(same);
-                m_gameSend.Discard(same);
             }
-            m_sendTaken.notify_all();
+            finishSend(*entry, outcome);
+            entry = waiting.erase(entry);
+            moved = true;
+        }
+        {
+            std::lock_guard guard(m_sendLock);
+            if (m_senderHeld)
+                return;
+            // Servers with a waiting item keep their order: their next items wait too.
+            std::vector<uint64_t> held;
+            held.reserve(waiting.size());
+            for (const PartlySent& entry : waiting)
+                held.push_back(entry.item->incarnation);
+            // A system command always overtakes queued game messages of its server.
+            item = m_systemSend.TakeFirstOtherThan(held);
+            if (!item)
+                item = m_gameSend.TakeFirstOtherThan(held);
+            if (item)
+                m_writing.push_back(item.get());
+        }
+        if (!item) {
+            if (moved)
+                continue;
+            return;
+        }
+        PartlySent entry;
+        entry.item = std::move(item);
+        entry.idleSinceTick = platform::GetTickCount();
+        uint16_t id = 0, length = 0;
+        ReadMessageHeader(id, length, entry.item->message.get());
+        if (length > 1000)
+            VRXLOG(<< "Sending a BIG message: " << length << " bytes\n");
+        const SendOutcome outcome = sendPart(comm, entry);
+        if (outcome == SendOutcome::Waiting)
+            waiting.push_back(std::move(entry));
+        else
+            finishSend(entry, outcome);
+    }
+}
+
+Runtime::SendOutcome Runtime::sendPart(VRXComm& comm, PartlySent& entry)
+{
+    uint16_t id = 0, length = 0;
+    ReadMessageHeader(id, length, entry.item->message.get());
+    platform::SOCKET s = SocketOf(entry.item->socket);
+    const int before = entry.sent;
+    const VRXSTATUS result = comm.SendSome(&s, entry.item->message.get(), length, &entry.sent);
+    if (result == VRX_OK)
+        return SendOutcome::Sent;
+    if (result == VRX_TIMEOUT) {
+        const uint32_t now = platform::GetTickCount();
+        if (entry.sent > before) {
+            entry.idleSinceTick = now;
+            return SendOutcome::Waiting;
+        }
+        // The socket took nothing for as long as a send may wait: the peer is given up.
+        if (now - entry.idleSinceTick < VRXComm::kSendWaitRounds * 1000u)
+            return SendOutcome::Waiting;
+        entry.status = VRX_TIMEOUT;
+        entry.error = platform::WSAETIMEDOUT;
+        return SendOutcome::Failed;
+    }
+    entry.status = result;
+    entry.error = comm.LastError();
+    return SendOutcome::Failed;
+}
+
+void Runtime::finishSend(PartlySent& entry, SendOutcome outcome)
+{
+    if (outcome == SendOutcome::Failed)
+        VRXLOG(<< "VRXThreadSender would call CloseChannel... Stat:" << entry.status << " CommError:" << entry.error);
+    {
+        std::lock_guard guard(m_sendLock);
+        std::erase(m_writing, entry.item.get());
+        if (outcome == SendOutcome::Failed) {
+            // Drop what is still queued for the same channel, system queue first.
+            const SendKey same{entry.item->incarnation, entry.item->commId};
+            m_systemSend.Discard(same);
+            m_gameSend.Discard(same);
         }
     }
-    VRXLOG(<< "Exiting Sender Thread\n");
+    m_sendTaken.notify_all();
+    entry.item.reset();
 }
 
 void Runtime::deliveryLoop()
@@ -348,9 +445,24 @@ int SendQueue::Discard(const SendKey& key)
     return discarded;
 }
 
+std::unique_ptr<SendItem> SendQueue::TakeFirstOtherThan(const std::vector<uint64_t>& waiting)
+{
+    SendKey key;
+    key.otherThan = &waiting;
+    SendItem* raw = nullptr;
+    return Pop(&key, &raw) == 1 ? std::unique_ptr<SendItem>(raw) : nullptr;
+}
+
 int32_t SendQueue::Compare(const void* key, const void* element)
 {
     const auto* wanted = static_cast<const SendKey*>(key);
     const SendItem* item = ItemIn(element);
-    return wanted && item && item->incarnation == wanted->incarnation && item->commId == wanted->commId ? 1 : 0;
+    if (!wanted || !item)
+        return 0;
+    if (wanted->otherThan)
+        return std::find(wanted->otherThan->begin(), wanted->otherThan->end(), item->incarnation) ==
+                       wanted->otherThan->end()
+                   ? 1
+                   : 0;
+    return item->incarnation == wanted->incarnation && item->commId == wanted->commId ? 1 : 0;
 }

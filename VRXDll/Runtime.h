@@ -17,6 +17,8 @@
 #include "cServers.h"
 #include "platform/Sync.h"
 
+class VRXComm;
+
 typedef int32_t (*VRXIdleCallback)(void* context);
 
 // A message waiting for the Sender. It owns its message and holds its socket.
@@ -71,6 +73,8 @@ public:
     // Waits (bounded) until no system message for this server incarnation and comm id
     // is queued or being written any more.
     void WaitForSendsOf(uint64_t incarnation, uint32_t commId, uint32_t milliseconds);
+    // Waits (bounded) until nothing is queued or being written any more; true then.
+    bool WaitForAllSends(uint32_t milliseconds);
     // Takes every queued, unsent game message of this server incarnation and comm id out
     // of the game send queue and frees it; returns how many.
     int DropQueuedGameMessages(uint64_t incarnation, uint32_t commId);
@@ -91,6 +95,11 @@ private:
     void start();
     bool stop();  // true when every thread ended in time
     void senderLoop();
+    struct PartlySent;
+    enum class SendOutcome { Sent, Waiting, Failed };
+    SendOutcome sendPart(VRXComm& comm, PartlySent& entry);
+    void sendWhatCanGo(VRXComm& comm, std::vector<PartlySent>& waiting);
+    void finishSend(PartlySent& entry, SendOutcome outcome);
     void deliveryLoop();
     void deliver(ReadItem& item);
 
@@ -107,7 +116,9 @@ private:
     SendQueue m_systemSend;
     SendQueue m_gameSend;
     bool m_senderHeld = false;                           // guarded by m_sendLock
-    const SendItem* m_inFlight = nullptr;                // guarded by m_sendLock: being written
+    // Taken by the Sender and not yet all written (one at a time per server whose socket
+    // takes no more for now).
+    std::vector<const SendItem*> m_writing;              // guarded by m_sendLock
 
     std::mutex m_receivedLock;
     std::condition_variable m_receivedChanged;

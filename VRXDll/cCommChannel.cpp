@@ -2,7 +2,17 @@
 
 #include <cstring>
 
+#include "Common/VRXLib/Src/LogStream.h"
 #include "platform/Clock.h"
+
+cCommChannel::~cCommChannel()
+{
+    if (CommId() == 0 || ownsSocket) {
+        VRXLOG(<< "Closing socket for Comm " << CommId());
+        socket.reset();
+    }
+    VRXLOG(<< "Deleted Comm " << CommId());
+}
 
 std::shared_ptr<cCommChannel> cCommChannel::MakeControl(uint32_t port, SharedSocket controlSocket, uint32_t userId)
 {

@@ -11,6 +11,13 @@
 
 class cCommChannel {
 public:
+    cCommChannel() = default;
+    // Logs the channel's end; the control channel and a channel with its own socket let
+    // go of the socket here (it closes once no queued send holds it any more).
+    ~cCommChannel();
+    cCommChannel(const cCommChannel&) = delete;
+    cCommChannel& operator=(const cCommChannel&) = delete;
+
     CommChannelRecord record{};
     SharedSocket socket;  // the control socket, or the channel's own UDP socket
     platform::SOCKADDR_IN remoteUdpAddress{};

@@ -4,12 +4,26 @@
 #include <mutex>
 #include <utility>
 
+#include "Common/VRXLib/Src/LogStream.h"
 #include "platform/Clock.h"
 #include "platform/TimedWait.h"
 
 cServerData::cServerData(int32_t id, uint64_t incarnation) : m_id(id), m_incarnation(incarnation) {}
 
-cServerData::~cServerData() { MarkDeleted(); }
+cServerData::~cServerData()
+{
+    VRXLOG(<< "  ~cServerData Id:" << m_id);
+    MarkDeleted();
+    VRXLOG(<< "\t\t~cServerData deleting CommChannels");
+    // Channels that share the control socket end here; the control channel and channels
+    // with a socket of their own are asked to stop, and their Listeners end them.
+    for (const auto& channel : TakeAllChannels())
+        channel->stop = true;
+    VRXLOG(<< "\t\t~cServerData deleting users");
+    RemoveAllUsers();
+    VRXLOG(<< "\t\t~cServerData deleting CriticalSection");
+    VRXLOG(<< "\t\t~cServerData done!");
+}
 
 bool cServerData::AddUser(const UserRecord* record)
 {

@@ -24,6 +24,7 @@
 class cServerData {
 public:
     cServerData(int32_t id, uint64_t incarnation);
+    // Logs the server's end, stops what is left of its channels and drops its users.
     ~cServerData();
     cServerData(const cServerData&) = delete;
     cServerData& operator=(const cServerData&) = delete;

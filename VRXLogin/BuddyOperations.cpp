@@ -172,7 +172,7 @@ extern "C" int32_t VRXGetBuddyInfoByName(uint32_t myGameUserId, const char* budd
         OwningMsgContainer reply;
         const VRXSTATUS result = DirectExchange(LoginMsg::VRX_GET_BUDDY_INFO,
                                                 EncodeBuddyInfoByName(myGameUserId, buddyName, gameName), cancel,
-                                                cancelArgument, reply);
+                                                cancelArgument, reply, ShortReply::IdDecides);
         if (result != VRX_OK) return result;
         uint16_t id = 0, length = 0;
         reply.ReadHeader(id, length);

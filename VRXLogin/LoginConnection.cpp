@@ -1,5 +1,6 @@
 #include "VRXLogin/LoginConnection.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -198,7 +199,12 @@ VRXSTATUS ReceiveMessage(VRXComm& comm, SOCKET& socket, VRXCancelCallback cancel
         return read;
     }
     if (read < head.length) {
-        message.Release();
+        // Keep what arrived (the peek showed at least the header): some operations
+        // decide by the reply's id alone.
+        const size_t arrived = std::max(static_cast<size_t>(read), kMsgHeaderSize);
+        uint8_t* kept = AllocateMessageBuffer(arrived);
+        if (kept) std::memcpy(kept, message.Buffer(), arrived);
+        message.Take(kept, arrived);
         step = ReceiveStep::Short;
         return VRX_SHORT_READ;
     }
@@ -206,8 +212,11 @@ VRXSTATUS ReceiveMessage(VRXComm& comm, SOCKET& socket, VRXCancelCallback cancel
 }
 
 VRXSTATUS DirectExchange(uint16_t id, const WireBytes& body, VRXCancelCallback cancel, void* cancelArgument,
-                         OwningMsgContainer& reply)
+                         OwningMsgContainer& reply, ShortReply shortReply, ReceiveReport* report)
 {
+    ReceiveReport ownReport;
+    if (!report) report = &ownReport;
+    *report = {};
     SOCKET socket = AttachToServer(cancel, cancelArgument);
     if (socket == INVALID_SOCKET) return VRX_ERR;
     VRXComm comm;
@@ -217,9 +226,13 @@ VRXSTATUS DirectExchange(uint16_t id, const WireBytes& body, VRXCancelCallback c
     if (!request.Build(id, body.data(), body.size())) return VRX_ERR;
     if (comm.SendToSocket(&socket, request.Buffer(), static_cast<int>(request.Size())) != VRX_OK) return VRX_ERR;
 
-    ReceiveReport report;
-    const VRXSTATUS received = ReceiveMessage(comm, socket, cancel, cancelArgument, reply, report);
-    if (received == VRX_SHORT_READ) return VRX_SHORT_READ;
+    const VRXSTATUS received = ReceiveMessage(comm, socket, cancel, cancelArgument, reply, *report);
+    if (received == VRX_SHORT_READ) {
+        if (shortReply == ShortReply::IdDecides && report->step == ReceiveStep::Short && reply.Buffer())
+            return VRX_OK;
+        reply.Release();
+        return VRX_SHORT_READ;
+    }
     return received == VRX_OK ? VRX_OK : VRX_ERR;
 }
 

@@ -31,8 +31,9 @@ VRXSTATUS WaitForMessage(VRXComm& comm, SOCKET socket, const timeval* timeout, V
 
 // Reads one whole message into `message`: the header is peeked, then exactly its total
 // length is read. 0; a wait or read error (its code, the failing step in `step`);
-// VRX_SHORT_READ for a message that ended early or whose header claims fewer than its
-// own 4 bytes. `report` tells the caller's log what happened.
+// VRX_SHORT_READ for a message that ended early (`message` then holds the bytes that
+// did arrive, header first) or whose header claims fewer than its own 4 bytes.
+// `report` tells the caller's log what happened.
 enum class ReceiveStep { None, Wait, Peek, Read, Short, BadLength };
 struct ReceiveReport {
     ReceiveStep step = ReceiveStep::None;
@@ -43,11 +44,19 @@ struct ReceiveReport {
 VRXSTATUS ReceiveMessage(VRXComm& comm, SOCKET& socket, VRXCancelCallback cancel, void* cancelArgument,
                          OwningMsgContainer& message, ReceiveReport& report);
 
+// What a direct exchange makes of a reply that ends before the length its header claims:
+// a failure (VRX_SHORT_READ), or the bytes that arrived, so that the reply's id decides
+// and the operation's decoder refuses (-107) a body whose bytes it reads are missing.
+enum class ShortReply { Fails, IdDecides };
+
 // The exchange of the operations that use no request object: connect, send one message,
 // read one reply, close. 0 with the reply in `reply`; -1 when the connect, the send, the
-// wait or the header peek failed; VRX_SHORT_READ for a reply that ended early.
+// wait or the header peek failed; VRX_SHORT_READ for a reply that ended early (with
+// ShortReply::IdDecides: 0 and the bytes that arrived, when at least its header did).
+// `report`, when given, says which step failed and the peek's or the read's result.
 VRXSTATUS DirectExchange(uint16_t id, const WireBytes& body, VRXCancelCallback cancel, void* cancelArgument,
-                         OwningMsgContainer& reply);
+                         OwningMsgContainer& reply, ShortReply shortReply = ShortReply::Fails,
+                         ReceiveReport* report = nullptr);
 
 // Connect, send one message, close, reading nothing: 0, -1 when the connect failed or
 // the message cannot be built, or the send's error.

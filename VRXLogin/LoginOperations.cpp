@@ -175,7 +175,7 @@ extern "C" int32_t VRXFileBugReport(uint32_t firstValue, uint32_t secondValue, c
 
         OwningMsgContainer reply;
         if (DirectExchange(LoginMsg::VRX_FILE_BUG_REPORT, EncodeBugReport(firstValue, secondValue, subject, report),
-                           cancel, cancelArgument, reply) != VRX_OK)
+                           cancel, cancelArgument, reply, ShortReply::IdDecides) != VRX_OK)
             return VRX_ERR;
         uint16_t id = 0, length = 0;
         reply.ReadHeader(id, length);

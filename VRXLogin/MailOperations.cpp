@@ -66,7 +66,7 @@ extern "C" int32_t VRXGetMail(uint32_t firstValue, uint32_t /*secondValue*/, uin
     return guarded([&]() -> int32_t {
         OwningMsgContainer reply;
         const VRXSTATUS result = DirectExchange(LoginMsg::VRX_GET_MAIL_LIST, EncodeMailListRequest(firstValue, thirdValue),
-                                                cancel, cancelArgument, reply);
+                                                cancel, cancelArgument, reply, ShortReply::IdDecides);
         if (result == VRX_SHORT_READ) return result;
         if (result != VRX_OK || replyId(reply) != LoginMsg::VRX_MAIL_LIST) return VRX_ERR;
         std::vector<uint32_t> ids;
@@ -98,7 +98,7 @@ extern "C" int32_t VRXGetNextMail(MailRecord* record, uint32_t userId, uint16_t 
         }
         OwningMsgContainer reply;
         const VRXSTATUS result = DirectExchange(LoginMsg::VRX_GET_MAIL, EncodeGetMail(userId, mailId, value), cancel,
-                                                cancelArgument, reply);
+                                                cancelArgument, reply, ShortReply::IdDecides);
         if (result == VRX_SHORT_READ) return result;
         if (result != VRX_OK || replyId(reply) != LoginMsg::VRX_MAIL) return VRX_ERR;
         ReceivedMail mail;
@@ -131,7 +131,8 @@ extern "C" int32_t VRXSendMail(const MailDescription* mail, VRXCancelCallback ca
         const WireBytes body = EncodeSendMail(*mail);
         if (body.empty()) return VRX_PARAMETER_1_INVALID;
         OwningMsgContainer reply;
-        const VRXSTATUS result = DirectExchange(LoginMsg::VRX_SEND_MAIL, body, cancel, cancelArgument, reply);
+        const VRXSTATUS result =
+            DirectExchange(LoginMsg::VRX_SEND_MAIL, body, cancel, cancelArgument, reply, ShortReply::IdDecides);
         if (result == VRX_SHORT_READ) return result;
         return result == VRX_OK && replyId(reply) == LoginMsg::VRX_MAIL_SENT ? VRX_OK : VRX_ERR;
     });

@@ -216,7 +216,8 @@ extern "C" int32_t VRXUpdateGamePersona(const PersonaRecord* record, VRXCancelCa
         if (!record) return VRX_PARAMETER_1_INVALID;
         OwningMsgContainer reply;
         const VRXSTATUS result =
-            DirectExchange(LoginMsg::VRX_UPDATE_GAME_ACCOUNT, EncodeUpdateGameAccount(*record), cancel, cancelArgument, reply);
+            DirectExchange(LoginMsg::VRX_UPDATE_GAME_ACCOUNT, EncodeUpdateGameAccount(*record), cancel, cancelArgument,
+                           reply, ShortReply::IdDecides);
         if (result != VRX_OK) return result;
         uint16_t id = 0, length = 0;
         reply.ReadHeader(id, length);

@@ -125,8 +125,11 @@ extern "C" int32_t VRXGetPlayerRank(uint32_t gameUserId, uint32_t* rank, VRXCanc
     return guarded([&]() -> int32_t {
         if (!rank) return VRX_PARAMETER_2_INVALID;
         OwningMsgContainer reply;
+        ReceiveReport report;
         const VRXSTATUS result = DirectExchange(LoginMsg::VRX_GET_PLAYER_RANK, EncodePlayerRankRequest(gameUserId),
-                                                cancel, cancelArgument, reply);
+                                                cancel, cancelArgument, reply, ShortReply::Fails, &report);
+        // A header that could not be peeked: the peek's own code.
+        if (result == VRX_ERR && report.step == ReceiveStep::Peek) return report.bytesRead;
         if (result != VRX_OK) return result;
         switch (replyId(reply)) {
         case LoginMsg::VRX_PLAYER_RANK:

@@ -61,6 +61,7 @@ VRXSTATUS RequestSession::Receive()
                << " Len: " << length);
         return result;
     case ReceiveStep::Short:
+        m_MsgContainer.Release();
         VRXLOG(<< "  " << m_callerName << ": Error in ReceiveFromSocket, short read msgId: " << id
                << " Len: " << bytesRead << " m_MsgLen: " << length);
         return result;

@@ -34,7 +34,8 @@ VRXLOGIN_EXPORT int32_t VRXLogOutGameUser(uint32_t gameUserId, VRXCancelCallback
 // null or empty game name, -61 null buffer, -32, -1.
 VRXLOGIN_EXPORT int32_t VRXGetGameVersion(const char* gameName, char* version, VRXCancelCallback cancel,
                                           void* cancelArgument);
-// 0x0521: subject (64 bytes) and report (1024 bytes), longer texts cut. 0 or -1.
+// 0x0521: subject (64 bytes) and report (1024 bytes), longer texts cut. 0 or -1 (also
+// when the reply ends before the length its header claims: its id decides).
 VRXLOGIN_EXPORT int32_t VRXFileBugReport(uint32_t firstValue, uint32_t secondValue, const char* subject,
                                          const char* report, VRXCancelCallback cancel, void* cancelArgument);
 // Not implemented by the protocol: -27 and -1, nothing is sent.
@@ -93,6 +94,9 @@ VRXLOGIN_EXPORT int32_t VRXClearBuddyList(uint32_t gameUserId, VRXCancelCallback
 
 // --- Mail -------------------------------------------------------------------------------
 // No log lines. The mail id table (up to 1024 ids) lives until the next VRXGetMail.
+// A reply that ends before the length its header claims is decided by its id when every
+// byte the operation reads arrived, else -107 with the caller's record left as it was
+// (as for VRXUpdateGamePersona, VRXGetBuddyInfoByName and VRXFileBugReport).
 
 // 0x0526 (the second value is not used): 0 ids stored; -1 none or other reply.
 VRXLOGIN_EXPORT int32_t VRXGetMail(uint32_t firstValue, uint32_t secondValue, uint32_t thirdValue,
@@ -120,7 +124,8 @@ VRXLOGIN_EXPORT int32_t VRXDeleteMail(uint32_t firstValue, uint32_t secondValue,
 VRXLOGIN_EXPORT int32_t VRXGetGenericFieldRanking(uint32_t value, const char* fieldName, uint16_t firstValue,
                                                   uint16_t secondValue, uint32_t* rank, VRXCancelCallback cancel,
                                                   void* cancelArgument);
-// 0x0515: 0 rank out, -11, -107 short reply, -1 other; -61 null rank.
+// 0x0515: 0 rank out, -11, -107 short reply, -1 other; -61 null rank; a reply header that
+// cannot be peeked: the peek's code (-2 when it stays incomplete, -1 on an error).
 VRXLOGIN_EXPORT int32_t VRXGetPlayerRank(uint32_t gameUserId, uint32_t* rank, VRXCancelCallback cancel,
                                          void* cancelArgument);
 // 0x0516: 0 first record out, -101 empty list, -1 null record (the list is still kept) or

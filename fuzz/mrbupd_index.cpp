@@ -1,6 +1,9 @@
 // What the updater reads from a patch server before it fetches anything: the package
 // index and its signature. Accepted indexes must hold only names that stay below the
-// stage; the signature check must never accept what was not signed.
+// stage and that no temporary of the updater can take; the signature check must never
+// accept what was not signed.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -23,6 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 std::abort();
             for (const std::string& component : entry.components) {
                 if (component == ".." || component == "." || component.find('\\') != std::string::npos)
+                    std::abort();
+                // No listed name may be one of the updater's temporaries.
+                std::string tail = component.substr(component.size() - std::min<std::size_t>(component.size(), 8));
+                for (char& c : tail)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (tail == mrb::kTemporarySuffix)
                     std::abort();
             }
         }

@@ -7,10 +7,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Common/VRXLib/Src/LogStream.h"
 #include "Common/VRXLib/Src/Threads.h"
 #include "Common/VRXLib/Src/VRXStatus.h"
 #include "VRXDll/Runtime.h"
@@ -390,11 +394,20 @@ TEST(LibraryLifecycle, AttachCountsAndDetachStopsEverything)
     EXPECT_EQ(Runtime::AttachCount(), 0);
 }
 
+// The value logged after `label` on a line of its own, or -1.
+long loggedValue(const std::string& log, const std::string& label)
+{
+    const size_t at = log.find("\n" + label);
+    return at == std::string::npos ? -1 : std::stol(log.substr(at + 1 + label.size()));
+}
+
 TEST(LibraryHeartbeat, SilencePastTheTimeoutClosesWithLocation5000)
 {
     ResetTiming();
     platform::FakeClock clock;
     platform::setClock(&clock);
+    const char* logName = "vrxdll_heartbeat_test.txt";
+    OpenLog(logName);  // the library's own name is then ignored
     VRXDllProcessAttach();
     LobbyPeer peer;
     ASSERT_TRUE(peer.start());
@@ -433,6 +446,29 @@ TEST(LibraryHeartbeat, SilencePastTheTimeoutClosesWithLocation5000)
     platform::setClock(nullptr);
     VRXDllProcessDetach();
     EXPECT_EQ(ThreadListCount(), 0);
+
+    // The time-out is logged with its times, which agree with each other; the Listener
+    // then deletes the server.
+    std::ifstream in(logName, std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Server " + std::to_string(id) + " Channel 0 disconnecting in Listener 3 because of a "
+                       "heartbeat timeout.\n  TimeSinceLastRecv = "),
+              std::string::npos);
+    const long now = loggedValue(log, "  now = ");
+    const long received = loggedValue(log, "  SocketData->LastMessageTime.seconds = ");
+    const long sent = loggedValue(log, "  SocketData->LastTimeSent.seconds = ");
+    ASSERT_GT(now, 60);
+    ASSERT_GE(received, 0);
+    ASSERT_GE(sent, 0);
+    EXPECT_EQ(now - received, loggedValue(log, "  TimeSinceLastRecv = "));
+    EXPECT_EQ(now - sent, loggedValue(log, "  TimeSinceLastSend = "));
+    EXPECT_EQ(loggedValue(log, "  HeartbeatTimeout = "), 60);
+    const std::string serverEnd = "  Listener deleting server " + std::to_string(id) + "\n";
+    const size_t deleting = log.find(serverEnd + "  ~cServerData Id:" + std::to_string(id) + "\n");
+    EXPECT_NE(deleting, std::string::npos);
+    EXPECT_NE(log.find("\t\t~cServerData done!\n  Listener deleted server " + std::to_string(id) + "\n", deleting),
+              std::string::npos);
+    std::filesystem::remove(logName);
 }
 
 }  // namespace

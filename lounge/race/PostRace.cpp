@@ -97,14 +97,54 @@ std::string lapsField(std::string_view laps)
     return std::to_string(value > 0 ? value - 1 : value);
 }
 
+std::optional<std::string> tryResultReportMessage(const ResultReport& report, std::string* refused)
+{
+    struct Field {
+        const char* name;
+        const std::string& value;
+        bool mayCut;
+    };
+    static const std::string zero = "0";
+    const Field fields[] = {
+        {"a", report.loginName, false}, {"b", report.finishTime, false}, {"c", report.track, false},
+        {"d", report.mode, false},      {"e", report.carCode, false},    {"f", report.modded, false},
+        {"g", report.raceHost, true},   {"h", report.laps, false},       {"i", zero, false},
+        {"j", report.callerWord, false},
+    };
+    std::string message = std::string(protocol::out::kRaceResult) + "aa=" + spacestrip(report.callerWord);
+    for (const Field& field : fields) {
+        std::string plain = spacestrip(field.value);
+        if (plain.size() > kDigitCodecMaxLength) {
+            if (!field.mayCut) {
+                if (refused)
+                    *refused = field.name;
+                return std::nullopt;
+            }
+            plain.resize(kDigitCodecMaxLength);
+        }
+        message += '&';
+        message += field.name;
+        message += '=';
+        message += passenc(plain);
+    }
+    return message;
+}
+
 std::string resultReportMessage(const ResultReport& report)
 {
-    auto coded = [](std::string_view value) { return passenc(spacestrip(value)); };
-    const std::string word = spacestrip(report.callerWord);
-    return std::string(protocol::out::kRaceResult) + "aa=" + word + "&a=" + coded(report.loginName) +
-           "&b=" + coded(report.finishTime) + "&c=" + coded(report.track) + "&d=" + coded(report.mode) +
-           "&e=" + coded(report.carCode) + "&f=" + coded(report.modded) + "&g=" + coded(report.raceHost) +
-           "&h=" + coded(report.laps) + "&i=" + coded("0") + "&j=" + coded(report.callerWord);
+    std::string refused;
+    std::optional<std::string> message = tryResultReportMessage(report, &refused);
+    if (!message)
+        throw CodecError("result report: field " + refused + " is longer than the digit codec carries");
+    return std::move(*message);
+}
+
+std::string reportRefusedLine(std::string_view field)
+{
+    const std::string_view what = field == "a"   ? "the login name"
+                                  : field == "j" ? "the report caller word"
+                                                 : "a race value";
+    return "The race result was not reported: " + std::string(what) + " is too long to send.";
 }
 
 PostRace::PostRace(MainState& state, RaceMonitorView& view) : m_state(state), m_view(view) {}
@@ -177,8 +217,14 @@ void PostRace::run()
         report.callerWord = m_state.loungeSettings.reportCallerName;
 
         // A race in which no car is the user's is not the user's result.
-        if (result.time != kDnf && m_state.scanOk && m_state.racerCount > 1 && own >= 0)
-            m_view.write(resultReportMessage(report));
+        // A report that cannot be built is left out; the race is still logged below.
+        if (result.time != kDnf && m_state.scanOk && m_state.racerCount > 1 && own >= 0) {
+            std::string refused;
+            if (const std::optional<std::string> message = tryResultReportMessage(report, &refused))
+                m_view.write(*message);
+            else
+                m_view.systemLine(reportRefusedLine(refused));
+        }
     }
 
     if (m_state.scanOk)

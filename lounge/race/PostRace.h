@@ -9,6 +9,7 @@
 #include "lounge/race/RaceMonitorView.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,15 +51,25 @@ struct ResultReport {
     std::string callerWord;  // aa plain, j coded
 };
 // "~G~" + "aa=" + W + "&a=" + P(a) ... "&j=" + P(W): every value but aa through
-// spacestrip and then the digit codec, each with its own random prefix.
+// spacestrip and then the digit codec, each with its own random prefix. The digit codec
+// carries kDigitCodecMaxLength characters: a longer race host (a name the lounge server
+// listed, only naming the race) is cut to that; any other longer value would, cut, name
+// another user, caller or result, so the report cannot be built: nullopt, with the
+// field's name ("a", "b", ... "j") in *refused when given. Never throws.
+std::optional<std::string> tryResultReportMessage(const ResultReport& report, std::string* refused = nullptr);
+// The same, throwing CodecError where tryResultReportMessage gives nullopt.
 std::string resultReportMessage(const ResultReport& report);
+// The system line shown instead of a report that could not be built.
+std::string reportRefusedLine(std::string_view field);
 
 class PostRace {
 public:
     PostRace(MainState& state, RaceMonitorView& view);
 
     // The step; a tick of the poll runs it. Throws std::runtime_error when the replay,
-    // a catalogue or the results log exists but cannot be read or written.
+    // a catalogue or the results log exists but cannot be read or written; never for
+    // the values of the race (a report that cannot be built is left out with a system
+    // line, and the race is still logged).
     void run();
 
 private:

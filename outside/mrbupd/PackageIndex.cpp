@@ -129,6 +129,12 @@ std::optional<PackageIndex> ParsePackageIndex(std::string_view text, std::string
                     return refuse(why, where + "refused path (a name the stage keeps)");
             }
         }
+        for (const std::string& component : *components) {
+            const std::size_t suffix = sizeof kTemporarySuffix - 1;
+            if (component.size() >= suffix &&
+                ::strcasecmp(component.c_str() + component.size() - suffix, kTemporarySuffix) == 0)
+                return refuse(why, where + "refused path (a name of the updater's temporaries)");
+        }
         entry.components = std::move(*components);
         // Case is ignored where the files land, so "A/b" and "a/B" are one file.
         std::string prefix;

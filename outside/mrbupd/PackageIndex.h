@@ -27,13 +27,19 @@ struct PackageIndex {
     std::vector<IndexEntry> entries;
 };
 
+// The updater receives each file, and writes its own state, under the final name plus
+// this suffix; no listed name ends in it (ignoring case), so no temporary is ever a
+// listed file or folder.
+inline constexpr char kTemporarySuffix[] = ".mrbpart";
+
 // Largest index and signature the updater reads.
 inline constexpr std::size_t kIndexLimit = 16u << 20;
 inline constexpr std::size_t kSignatureLimit = 1024;
 
 // The index, or nullopt with the reason in *why. Refused: a wrong header or version line,
 // a malformed entry, a size above 2^48, a path that could lead outside the stage (see
-// platform::SplitConfinedName), one of the stage's own top-level names, a path listed
+// platform::SplitConfinedName), one of the stage's own top-level names, a name of
+// the updater's temporaries (a component ending in kTemporarySuffix), a path listed
 // twice (ignoring case) or one that is both a file and another's folder.
 std::optional<PackageIndex> ParsePackageIndex(std::string_view text, std::string* why = nullptr);
 

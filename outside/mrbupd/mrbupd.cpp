@@ -17,11 +17,11 @@
 #include <map>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "outside/mrbupd/HttpFetch.h"
+#include "outside/mrbupd/Locations.h"
 #include "outside/mrbupd/PackageIndex.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/WindowsPath.h"
@@ -32,7 +32,6 @@ using mrb::IndexEntry;
 using platform::ConfinedFolder;
 
 constexpr char kProperties[] = "properties.txt";
-constexpr char kPartSuffix[] = ".mrbpart";
 constexpr char kProxyProperty[] = "http.proxy";
 constexpr char kKeyProperty[] = "PatchPublicKey";
 constexpr char kStallProperty[] = "http.stalltimeout";
@@ -52,6 +51,15 @@ std::string locationKey(std::string name)
     return lower(name);
 }
 
+// A temporary of the updater, created anew: a leftover of an earlier run is ours (no
+// listed name ends in the suffix) and goes first; O_EXCL then makes sure the file
+// written is the one just made.
+int CreateTemporary(const ConfinedFolder& stage, const ConfinedFolder::Name& name, uint32_t& error)
+{
+    stage.Remove(name);
+    return stage.OpenFile(name, O_WRONLY | O_CREAT | O_EXCL, 0666, error);
+}
+
 }  // namespace
 
 struct mrbUpdateState {
@@ -61,7 +69,7 @@ struct mrbUpdateState {
     std::string baseUrl;  // "http://host:port/name", no trailing "/"
     std::map<std::string, std::string> properties;
     mrb::FetchSettings fetch;
-    std::map<std::string, std::string> locations;  // locationKey -> full path
+    mrb::Locations locations;  // locationKey -> full path
     std::optional<mrb::PackageIndex> index;
     std::optional<std::vector<const IndexEntry*>> pending;
     bool stopped = false;  // the callback asked to stop
@@ -95,16 +103,7 @@ void mrbUpdateState::LoadLocations()
     const std::optional<std::string> bytes = stage->ReadFile({kProperties}, mrb::kIndexLimit);
     if (!bytes)
         return;
-    std::istringstream lines(*bytes);
-    std::string line;
-    while (std::getline(lines, line)) {
-        // "location<TAB>relative<TAB>full path"
-        const std::size_t first = line.find('\t');
-        const std::size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-        if (second == std::string::npos || line.compare(0, first, "location") != 0)
-            continue;
-        locations[line.substr(first + 1, second - first - 1)] = line.substr(second + 1);
-    }
+    locations = mrb::ParseLocations(*bytes);
 }
 
 void mrbUpdateState::SaveLocations()
@@ -112,12 +111,10 @@ void mrbUpdateState::SaveLocations()
     std::optional<ConfinedFolder> stage = Stage();
     if (!stage)
         return;
-    std::string bytes;
-    for (const auto& [name, full] : locations)
-        bytes += "location\t" + name + "\t" + full + "\n";
-    const std::string temporary = std::string(kProperties) + kPartSuffix;
+    const std::string bytes = mrb::FormatLocations(locations);
+    const std::string temporary = std::string(kProperties) + mrb::kTemporarySuffix;
     uint32_t error = 0;
-    const int fd = stage->OpenFile({temporary}, O_WRONLY | O_CREAT | O_TRUNC, 0666, error);
+    const int fd = CreateTemporary(*stage, {temporary}, error);
     if (fd < 0)
         return;
     bool written = true;
@@ -218,9 +215,9 @@ bool mrbUpdateState::FetchEntry(ConfinedFolder& stage, const IndexEntry& entry, 
 {
     const ConfinedFolder::Name folder(entry.components.begin(), entry.components.end() - 1);
     ConfinedFolder::Name part = entry.components;
-    part.back() += kPartSuffix;
+    part.back() += mrb::kTemporarySuffix;
     uint32_t error = folder.empty() ? 0 : stage.MakeFolders(folder);
-    const int fd = error ? -1 : stage.OpenFile(part, O_WRONLY | O_CREAT | O_TRUNC, 0666, error);
+    const int fd = error ? -1 : CreateTemporary(stage, part, error);
     if (fd < 0) {
         Send(MRB_ERROR_CANNOT_WRITE, entry.path);
         return false;

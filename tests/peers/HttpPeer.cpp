@@ -133,6 +133,13 @@ void HttpPeer::setReply(const std::string& path, HttpReply reply) {
     m_replies[path] = std::move(reply);
 }
 
+void HttpPeer::reset() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_replies.clear();
+    m_faults.clear();
+    m_requests.clear();
+}
+
 std::vector<HttpRequest> HttpPeer::requests() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_requests;

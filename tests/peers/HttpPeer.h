@@ -81,6 +81,9 @@ public:
     void serveFolder(const std::string& prefix, std::filesystem::path folder);
     void setFault(const std::string& path, HttpFault fault);
     void clearFaults();
+    // Forgets every canned reply, fault and recorded request (a peer that serves many
+    // runs in turn, as a fuzz target's does).
+    void reset();
 
     std::vector<HttpRequest> requests() const;
     // Waits until at least `count` requests were received, at most `timeout`.

@@ -333,7 +333,6 @@ VRXSTATUS VRXComm::SendToSocket(SOCKET* s, const void* buffer, int length)
         m_lastError = platform::WSAEFAULT;
         return VRX_ERR;
     }
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
     int sent = 0;
     int idleRounds = 0;
     // Sends never block: a peer that stops reading fills the buffers, and then the
@@ -350,14 +349,37 @@ VRXSTATUS VRXComm::SendToSocket(SOCKET* s, const void* buffer, int length)
             }
             continue;
         }
-        const int n = platform::send(*s, bytes + sent, length - sent, MSG_DONTWAIT);
+        const int before = sent;
+        const VRXSTATUS result = SendSome(s, buffer, length, &sent);
+        if (result == VRX_OK)
+            return VRX_OK;
+        if (result != VRX_TIMEOUT)
+            return result;
+        if (sent > before)
+            idleRounds = 0;
+    }
+    return VRX_OK;
+}
+
+VRXSTATUS VRXComm::SendSome(SOCKET* s, const void* buffer, int length, int* sent)
+{
+    if (!s || *s == INVALID_SOCKET)
+        return VRX_INVALID_SOCKET;
+    if (!sent || *sent < 0 || length < *sent || (!buffer && length > 0)) {
+        m_lastError = platform::WSAEFAULT;
+        return VRX_ERR;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    while (*sent < length) {
+        const int n = platform::send(*s, bytes + *sent, length - *sent, MSG_DONTWAIT);
         if (n < 0) {
             if (platform::WSAGetLastError() == platform::WSAEWOULDBLOCK)
-                continue;
+                return VRX_TIMEOUT;
             return setError();
         }
-        sent += n;
-        idleRounds = 0;
+        if (n == 0)
+            return VRX_TIMEOUT;
+        *sent += n;
     }
     return VRX_OK;
 }

@@ -78,6 +78,11 @@ public:
     // (last error set); -2 when the socket stayed unwritable for kSendWaitRounds
     // one-second waits in a row (last error WSAETIMEDOUT). Never raises SIGPIPE.
     VRXSTATUS SendToSocket(SOCKET* s, const void* buffer, int length);
+    // Sends what the socket takes now of buffer[*sent, length), without waiting, and
+    // adds it to *sent. 0 when every byte went; -2 when the socket takes no more for now
+    // (*sent tells how far it got); -1 when a send failed (last error set); -28 invalid.
+    // Lets one thread serve several sockets: it comes back when the socket is writable.
+    VRXSTATUS SendSome(SOCKET* s, const void* buffer, int length, int* sent);
     // Reads exactly length bytes, or as much as arrives in time (flags 0, or MSG_PEEK = 2
     // to leave the bytes in the socket). Patience: length / 500 + 5 one-second waits,
     // one more for every read that brings new bytes. Returns the byte count (0 for a

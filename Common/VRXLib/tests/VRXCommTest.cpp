@@ -588,3 +588,36 @@ TEST(VRXCommUdp, EmptyAndOversizedDatagrams)
 }
 
 }  // namespace
+
+TEST_F(FakeClockSockets, SendSomeStopsWhereAFullSocketTakesNoMore)
+{
+    TcpPeer peer;
+    peer.setScript({TcpStep::hold()});
+    ASSERT_TRUE(peer.start());
+    VRXComm comm;
+    SOCKET s = connectTo(comm, peer);
+    ASSERT_TRUE(peer.waitForScriptDone(0, kBound));
+    const int small = 4096;
+    ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::vector<char> big(16 * 1024 * 1024, 'z');
+    int sent = 0;
+    const uint32_t before = platform::GetTickCount();
+    EXPECT_EQ(comm.SendSome(&s, big.data(), static_cast<int>(big.size()), &sent), VRX_TIMEOUT);
+    EXPECT_EQ(platform::GetTickCount(), before);  // it never waits
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, static_cast<int>(big.size()));
+    // It goes on from there: still full, nothing more goes.
+    const int first = sent;
+    EXPECT_EQ(comm.SendSome(&s, big.data(), static_cast<int>(big.size()), &sent), VRX_TIMEOUT);
+    EXPECT_EQ(sent, first);
+    // A short buffer goes whole on a fresh connection; bad arguments are refused.
+    SOCKET other = connectTo(comm, peer);
+    int whole = 0;
+    EXPECT_EQ(comm.SendSome(&other, "abcd", 4, &whole), VRX_OK);
+    EXPECT_EQ(whole, 4);
+    EXPECT_EQ(comm.SendSome(&other, "abcd", 4, nullptr), VRX_ERR);
+    SOCKET invalid = INVALID_SOCKET;
+    EXPECT_EQ(comm.SendSome(&invalid, "abcd", 4, &whole), VRX_INVALID_SOCKET);
+    comm.CloseSocket(&other);
+    comm.CloseSocket(&s);
+}

@@ -147,6 +147,74 @@ TEST(ResultReportValues, ModeDigitsAndLaps)
         EXPECT_EQ(lapsField(field), h) << field;
 }
 
+TEST(ResultReportValues, AValueLongerThanTheCodecCarries)
+{
+    ResultReport report;
+    report.loginName = "ann";
+    report.finishTime = "4500";
+    report.track = "3";
+    report.mode = "41";
+    report.carCode = "41";
+    report.modded = "0";
+    report.laps = "0";
+    report.callerWord = "Quiver";
+    const std::string tooLong(kDigitCodecMaxLength + 1, 'h');
+
+    // The race host only names the race: cut to what the codec carries (blanks first
+    // taken out); one that fits stays whole.
+    for (const auto& [host, sent] : std::vector<std::pair<std::string, std::string>>{
+             {tooLong, tooLong.substr(1)},
+             {" h" + tooLong, tooLong.substr(1)},
+             {tooLong.substr(1), tooLong.substr(1)}}) {
+        report.raceHost = host;
+        const std::optional<std::string> message = tryResultReportMessage(report);
+        ASSERT_TRUE(message);
+        auto fields = reportFields(*message);
+        EXPECT_EQ(fields["g"], sent);
+        EXPECT_EQ(fields["a"], "ann");
+        EXPECT_EQ(fields["b"], "4500");
+        EXPECT_EQ(fields["j"], "Quiver");
+        EXPECT_EQ(resultReportMessage(report).size(), message->size());
+    }
+
+    // Any other value, cut, would name another user, caller word or result.
+    report.raceHost = "Host";
+    for (const auto& [field, change] : std::vector<std::pair<std::string, std::function<void(ResultReport&)>>>{
+             {"a", [&](ResultReport& r) { r.loginName = tooLong; }},
+             {"j", [&](ResultReport& r) { r.callerWord = tooLong; }},
+             {"b", [&](ResultReport& r) { r.finishTime = tooLong; }}}) {
+        ResultReport changed = report;
+        change(changed);
+        std::string refused;
+        EXPECT_FALSE(tryResultReportMessage(changed, &refused)) << field;
+        EXPECT_EQ(refused, field);
+        EXPECT_THROW(resultReportMessage(changed), CodecError) << field;
+    }
+}
+
+TEST_F(PostRaceStep, AnOverLongValueNeverCostsTheRace)
+{
+    // A race host as the lounge server listed it, longer than the codec carries: the
+    // report goes out with it cut, and the race is logged.
+    state.selectedRaceHost = std::string(kDigitCodecMaxLength + 1, 'h');
+    EXPECT_NO_THROW(step.run());
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reportFields(reports()[0])["g"], std::string(kDigitCodecMaxLength, 'h'));
+    EXPECT_EQ(logged().size(), 1u);
+    EXPECT_TRUE(view.lines.empty());
+
+    // A login name that long cannot be cut: the report alone is left out, said so in a
+    // system line.
+    state.loginName = std::string(kDigitCodecMaxLength + 1, 'n');
+    raceEnded(5000);
+    EXPECT_NO_THROW(step.run());
+    EXPECT_EQ(reports().size(), 1u);
+    EXPECT_EQ(view.lines, std::vector<std::string>{reportRefusedLine("a")});
+    EXPECT_EQ(logged().size(), 2u);
+    EXPECT_EQ(state.finishTime, 0);
+    EXPECT_EQ(state.currentResult, ResultRecord{});
+}
+
 TEST_F(PostRaceStep, ACleanRaceIsLoggedAndReported)
 {
     step.run();

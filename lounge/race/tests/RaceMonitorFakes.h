@@ -58,8 +58,10 @@ class RecordingMonitorView : public lounge::RaceMonitorView {
 public:
     std::vector<std::string> sent;
     std::vector<std::string> sounds;
+    std::vector<std::string> lines;
     void write(const std::string& message) override { sent.push_back(message); }
     void makesound(const std::string& name) override { sounds.push_back(name); }
+    void systemLine(const std::string& text) override { lines.push_back(text); }
 };
 
 }  // namespace racetest

@@ -274,6 +274,44 @@ TEST_F(ThreadedUpdaterPackage, HostileIndexesAreRefusedWhole)
     EXPECT_EQ(FileRequests(), 0u);
 }
 
+TEST_F(ThreadedUpdaterPackage, ANameLikeAnUpdaterTemporaryIsRefused)
+{
+    // Both files listed, signed and served with their bytes: were the index taken, one
+    // file's download would land on the other's temporary.
+    const std::vector<std::vector<std::string>> packages = {
+        {"x.dll", "x.dll.mrbpart"}, {"x.dll.mrbpart", "x.dll"}, {"x.dll", "X.DLL.MrbPart"},
+        {"x.dll", "x.dll.mrbpart/y"}, {"properties.txt.mrbpart"}};
+    for (const std::vector<std::string>& names : packages) {
+        SCOPED_TRACE(names.front() + " " + names.back());
+        fs::remove_all(ServerFolder());
+        writer = std::make_unique<peers::PatchPackageWriter>(ServerFolder());
+        for (const std::string& name : names)
+            writer->AddFile(name, "bytes of " + name);
+        writer->Publish("4", m_key);
+        ClearEvents();
+        MRBHANDLE handle = Open();
+        EXPECT_NE(mrbPrepareEx(handle, MRB_PREPARE_FLAGS, nullptr, nullptr), 0);
+        EXPECT_EQ(mrbUpdate(handle, 0, 0), 1);
+        EXPECT_EQ(ErrorCodes(), std::vector<uint16_t>{MRB_ERROR_GENERAL});
+        EXPECT_TRUE(Staged().empty());
+    }
+    EXPECT_EQ(FileRequests(), 0u);
+
+    // A temporary an earlier run left behind is the updater's own: made anew, and gone
+    // once the file is in place.
+    fs::remove_all(ServerFolder());
+    writer = std::make_unique<peers::PatchPackageWriter>(ServerFolder());
+    writer->AddFile("abc.txt", "abc");
+    writer->Publish("5", m_key);
+    fs::create_directories(Stage());
+    std::ofstream(Stage() / "abc.txt.mrbpart") << "left over from an earlier run";
+    MRBHANDLE handle = Open();
+    ASSERT_EQ(mrbPrepareEx(handle, MRB_PREPARE_FLAGS, nullptr, nullptr), 0);
+    ASSERT_EQ(mrbUpdate(handle, 0, 0), 0);
+    EXPECT_EQ(Staged(), std::vector<std::string>{"abc.txt"});
+    EXPECT_EQ(readText(Stage() / "abc.txt"), "abc");
+}
+
 TEST_F(ThreadedUpdaterPackage, EachServerFaultHasItsClassAndStagesNothing)
 {
     writer->AddFile("first.txt", "first");

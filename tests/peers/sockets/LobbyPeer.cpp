@@ -16,6 +16,7 @@ struct LobbyPeer::Connection {
     std::mutex sendLock;
     std::vector<Received> received;  // guarded by the peer's lock
     bool clientClosed = false;       // guarded by the peer's lock
+    bool readingHeld = false;        // guarded by the peer's lock
 };
 
 LobbyPeer::LobbyPeer() = default;
@@ -175,14 +176,25 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
 {
     std::string pending;
     for (;;) {
-        pollfd fds[2] = {{connection->fd, POLLIN, 0}, {m_listener.stopFd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        bool held;
+        {
+            std::lock_guard guard(m_lock);
+            held = connection->readingHeld;
+        }
+        // A held connection is not read; its hold is looked at again every few ms.
+        pollfd fds[2] = {{m_listener.stopFd(), POLLIN, 0}, {connection->fd, POLLIN, 0}};
+        const int ready = ::poll(fds, held ? 1 : 2, held ? 5 : -1);
+        if (ready == 0)
+            continue;
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (fds[1].revents)
+        if (fds[0].revents)
             return;
+        if (held)
+            continue;
         char buffer[8192];
         const ssize_t n = ::recv(connection->fd, buffer, sizeof buffer, 0);
         if (n <= 0)
@@ -363,6 +375,13 @@ void LobbyPeer::closeConnection(std::size_t connection)
         target = m_connections[connection];
     }
     ::shutdown(target->fd, SHUT_WR);
+}
+
+void LobbyPeer::holdReading(std::size_t connection, bool hold)
+{
+    std::lock_guard guard(m_lock);
+    if (connection < m_connections.size())
+        m_connections[connection]->readingHeld = hold;
 }
 
 bool LobbyPeer::clientClosed(std::size_t connection) const

@@ -88,6 +88,10 @@ public:
     bool sendRaw(std::size_t connection, const std::string& bytes);
     // Orderly close (FIN) of the connection.
     void closeConnection(std::size_t connection);
+    // While held, nothing more is read from the connection (the client's sends back up
+    // until its socket takes no more); a read already waiting for data when the hold
+    // begins still takes what comes first. Released, reading goes on where it stopped.
+    void holdReading(std::size_t connection, bool hold);
     bool clientClosed(std::size_t connection) const;
     bool waitForClientClosed(std::size_t connection, std::chrono::milliseconds bound) const;
 

@@ -79,6 +79,15 @@ Bytes loginMessage(uint16_t id, const Bytes& body)
     return out;
 }
 
+Bytes loginMessageClaiming(uint16_t id, const Bytes& body, uint16_t claimedLength)
+{
+    Bytes out;
+    appendU16(out, id);
+    appendU16(out, claimedLength);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
 Bytes joined(const std::vector<Bytes>& parts)
 {
     Bytes out;

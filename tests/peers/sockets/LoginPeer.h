@@ -24,6 +24,9 @@ using Bytes = std::vector<uint8_t>;
 
 // A whole message: id and total length (both big-endian), then the body.
 Bytes loginMessage(uint16_t id, const Bytes& body = {});
+// A message whose header claims `claimedLength` bytes in all although only the body
+// given follows: a reply that over-states its length.
+Bytes loginMessageClaiming(uint16_t id, const Bytes& body, uint16_t claimedLength);
 // Concatenation, for several replies in one write.
 Bytes joined(const std::vector<Bytes>& parts);
 // Big-endian fields for golden bodies.
