@@ -371,14 +371,9 @@ void CaptureParsers::axresult(Bytes b, const Ipv4Address& source)
     report.raceHost = m_roster->getname(0);
     report.laps = extra;
     report.callerWord = m_reportWord;
-    std::string message;
-    try {
-        message = resultReportMessage(report);
-    } catch (const CodecError&) {
-        return;  // a value too long for the digit codec: this report cannot be sent
-    }
-    if (!message.empty())
-        send(message);
+    // A value the digit codec cannot carry (a hostile roster name) drops this report.
+    if (const std::optional<std::string> message = tryResultReportMessage(report))
+        send(*message);
 }
 
 void CaptureParsers::tzresult(Bytes b, const Ipv4Address& source)
