@@ -1,6 +1,6 @@
 #include "lounge/earlier/SnoopAdapterList.h"
 
-#include "platform/Snoop.h"
+#include "platform/TSnoop.h"
 
 namespace lounge::earlier {
 

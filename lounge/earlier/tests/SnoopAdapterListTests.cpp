@@ -1,5 +1,5 @@
 #include "lounge/earlier/SnoopAdapterList.h"
-#include "platform/Snoop.h"
+#include "platform/TSnoop.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "lounge/earlier/CaptureParsers.h"
-#include "platform/Snoop.h"
+#include "platform/TSnoop.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "platform/Snoop.h"
+#include "platform/TSnoop.h"
 
 #include <pcap/pcap.h>
 
