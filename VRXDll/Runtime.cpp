@@ -364,7 +364,7 @@ Runtime::SendOutcome Runtime::sendPart(VRXComm& comm, PartlySent& entry)
             return SendOutcome::Waiting;
         }
         // The socket took nothing for as long as a send may wait: the peer is given up.
-        if (now - entry.idleSinceTick < VRXComm::kSendWaitRounds * 1000u)
+        if (now - entry.idleSinceTick < Timing().sendGiveUp)
             return SendOutcome::Waiting;
         entry.status = VRX_TIMEOUT;
         entry.error = platform::WSAETIMEDOUT;

@@ -14,6 +14,8 @@ struct VRXDllTiming {
     uint32_t logOffDrain = 1000;        // LogOff waits for its LOG_OFF to go out
     uint32_t detachDrain = 2000;        // detach lets queued messages go out before logging off
     uint32_t stalledSendRetry = 10;     // the Sender's wait before it tries a full socket again
+    uint32_t sendGiveUp = 5000;         // a socket that takes nothing this long is given up, as
+                                        // SendToSocket's five one-second waits in a row
     uint32_t threadStop = 10000;        // detach waits this long for each thread
 };
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VRXDll/tests/LibraryFixture.h"
@@ -79,42 +80,57 @@ bool inOrderFromZero(const std::vector<uint32_t>& sequences, size_t count)
 // Type 0x80, a channel message, travels as 0x89.
 constexpr uint16_t kGameOpcode = 0x89;
 
-using Sender = Library;
+class Sender : public Library {
+protected:
+    // Two servers on the scripted lobby server: the first (connection 0) stops reading
+    // and gets more game messages than the loopback buffers hold, so its socket fills up.
+    void stallTheFirstOfTwoServers()
+    {
+        m_callbacks.gameMessageCallback = &Echoes::Callback;
+        m_callbacks.gameContext = &m_echoes;
+        m_stalled = connect();
+        ASSERT_GE(m_stalled, 0);
+        std::strcpy(m_block.userName, "second");
+        m_lively = connect();
+        ASSERT_GE(m_lively, 0);
+        ASSERT_EQ(m_peer.connectionCount(), 2u);
+        m_peer.setEchoGameMessages(true);
+        m_peer.holdReading(0, true);
+        for (uint32_t i = 0; i < kBacklog; ++i) {
+            const std::string payload = numbered(i, 1000);
+            ASSERT_EQ(VRXSendMessage(m_stalled, 0, 0x80, nullptr, 0, payload.data(),
+                                     static_cast<uint32_t>(payload.size())),
+                      0);
+        }
+    }
+    // Sends one message to the lively server and waits for its echo: how long it took.
+    std::chrono::steady_clock::duration roundTrip(int trip)
+    {
+        const std::string payload = numbered(static_cast<uint32_t>(trip), 16);
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(
+            VRXSendMessage(m_lively, 0, 0x80, nullptr, 0, payload.data(), static_cast<uint32_t>(payload.size())), 0);
+        EXPECT_TRUE(m_echoes.waitFor(static_cast<uint32_t>(m_lively), static_cast<size_t>(trip)));
+        return std::chrono::steady_clock::now() - sent;
+    }
+
+    static constexpr uint32_t kBacklog = 8000;
+    int32_t m_stalled = -1;
+    int32_t m_lively = -1;
+    // Outlives the library's detach in TearDown: echoes may still be delivered until then.
+    Echoes m_echoes;
+};
 
 TEST_F(Sender, AServerThatStopsReadingHoldsUpNeitherAnotherServerNorItsOwnOrder)
 {
-    Echoes echoes;
-    m_callbacks.gameMessageCallback = &Echoes::Callback;
-    m_callbacks.gameContext = &echoes;
-    const int32_t stalled = connect();
-    ASSERT_GE(stalled, 0);
-    std::strcpy(m_block.userName, "second");
-    const int32_t lively = connect();
-    ASSERT_GE(lively, 0);
-    ASSERT_EQ(m_peer.connectionCount(), 2u);
-    m_peer.setEchoGameMessages(true);
-
-    // More than the loopback buffers of the first server's connection hold, so its
-    // socket fills up and stays full while the server does not read.
-    m_peer.holdReading(0, true);
-    constexpr uint32_t kBacklog = 8000;
-    for (uint32_t i = 0; i < kBacklog; ++i) {
-        const std::string payload = numbered(i, 1000);
-        ASSERT_EQ(VRXSendMessage(stalled, 0, 0x80, nullptr, 0, payload.data(), static_cast<uint32_t>(payload.size())),
-                  0);
-    }
-
-    // The other server's echoes come back at once, the first one too. Before the
-    // stalled socket is given up (5 s without progress) each would wait for it.
-    constexpr int kRoundTrips = 10;
-    for (int trip = 1; trip <= kRoundTrips; ++trip) {
-        const std::string payload = numbered(static_cast<uint32_t>(trip), 16);
-        const auto sent = std::chrono::steady_clock::now();
-        ASSERT_EQ(VRXSendMessage(lively, 0, 0x80, nullptr, 0, payload.data(), static_cast<uint32_t>(payload.size())),
-                  0);
-        ASSERT_TRUE(echoes.waitFor(static_cast<uint32_t>(lively), static_cast<size_t>(trip)));
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, 2000ms) << "round trip " << trip;
-    }
+    // However slow the machine, the stalled server is not given up while the test runs.
+    Timing().sendGiveUp = 60000;
+    stallTheFirstOfTwoServers();
+    // The other server's echoes come back at once, the first one too. A Sender that
+    // waits for the stalled socket holds each of them up until it gives that socket up
+    // after its five one-second waits.
+    for (int trip = 1; trip <= 10; ++trip)
+        EXPECT_LT(roundTrip(trip), 2000ms) << "round trip " << trip;
     EXPECT_GT(Runtime::Current()->QueuedSendCount(), 0);  // still waiting for the stalled server
 
     // Reading again, the stalled server gets every message, in order.
@@ -122,6 +138,19 @@ TEST_F(Sender, AServerThatStopsReadingHoldsUpNeitherAnotherServerNorItsOwnOrder)
     m_peer.holdReading(0, false);
     ASSERT_TRUE(m_peer.waitForMessages(0, kGameOpcode, kBacklog, 30s));
     EXPECT_TRUE(inOrderFromZero(sequencesOn(m_peer, 0), kBacklog));
+}
+
+TEST_F(Sender, AServerThatTakesNothingForTheGiveUpTimeLosesItsChannelsMessagesOnly)
+{
+    Timing().sendGiveUp = 300;
+    stallTheFirstOfTwoServers();
+    // Given up: what was queued for the stalled channel is dropped.
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (Runtime::Current()->QueuedSendCount() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(Runtime::Current()->QueuedSendCount(), 0);
+    // The other server never noticed.
+    EXPECT_LT(roundTrip(1), 2000ms);
 }
 
 TEST_F(Sender, UnloadSendsTheQueuedMessagesBeforeLoggingOff)
