@@ -28,6 +28,7 @@
 #include "lounge/windows/TForm1RaceSide.h"
 #include "lounge/sharedwindows/ChatBox.h"
 #include "lounge/sharedwindows/LoungeConnection.h"
+#include "lounge/sharedwindows/MainWindowParts.h"
 #include "platform/Registry.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/Application.h"
@@ -149,18 +150,7 @@ void TForm1::buildControls()
     QFrame* races = makePanel(this, QStringLiteral("Panel2"));
     auto* raceColumn = new QVBoxLayout(races);
     raceColumn->addWidget(makeLabel(QStringLiteral("Racing"), races, "Label13"));
-    ListView1 = new QTreeWidget(races);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setHeaderLabels({QStringLiteral("Pit"), QStringLiteral("Host"), QStringLiteral("Description"),
-                                QStringLiteral("Status"), QStringLiteral("Track"), QStringLiteral("Start"),
-                                QStringLiteral("Ping")});
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    const int widths[] = {30, 60, 0, 52, 60, 46, 38};
-    for (int column = 0; column < 7; ++column)
-        if (widths[column] > 0)
-            ListView1->setColumnWidth(column, widths[column]);
+    ListView1 = makeRaceList(races);
     // Room for every column heading, and for a few races, at the window's minimum size.
     ListView1->setMinimumSize(320, 130);
     raceColumn->addWidget(ListView1, 1);
@@ -373,15 +363,7 @@ void TForm1::startupStep(const char* name, Step&& step)
 {
     // Each step stands alone: a failing one is reported and the rest still run, so the
     // server list loads and Login comes on whatever went wrong before.
-    try {
-        step();
-    } catch (const std::exception& error) {
-        ++state.exceptionCount;
-        sendmess(startupFailedLine(name, error.what()));
-    } catch (...) {
-        ++state.exceptionCount;
-        sendmess(startupFailedLine(name, {}));
-    }
+    runStartupStep(state, [this](const std::string& line) { sendmess(line); }, name, std::forward<Step>(step));
 }
 
 void TForm1::oldButton9Click()
@@ -455,14 +437,7 @@ void TForm1::setbmode(std::string_view mode)
         buttonMode(mode, state.scanOk, state.loungeSettings.isModerator(state.userName));
     if (!changes)
         return;
-    for (const auto& [name, change] : changes->enabled) {
-        if (change == Change::Unchanged)
-            continue;
-        if (auto* control = findChild<QWidget*>(QString::fromStdString(name)))
-            control->setEnabled(change == Change::On);
-    }
-    if (changes->emptyManualHost)
-        Edit7->clear();
+    applyButtonMode(*this, *changes, *Edit7);
     DsFancyButton21->setVisible(changes->moderatorButtons);
     DsFancyButton22->setVisible(changes->moderatorButtons);
 }
@@ -587,13 +562,7 @@ void TForm1::DsFancyButton10Click()
 
 void TForm1::DsFancyButton11Click()
 {
-    if (state.gameSelector.empty()) {
-        platform::messageBoxes().information(this, kSelectServerMessage);
-        return;
-    }
-    const std::string address = state.loungeSettings.statisticsAddress(state.gameSelector);
-    if (!address.empty())
-        platform::openWebAddress(address);
+    openStatistics(this, state);
 }
 
 void TForm1::DsFancyButton16Click()
@@ -644,9 +613,7 @@ void TForm1::DsFancyButton19Click()
 
 void TForm1::DsFancyButton21Click()
 {
-    std::optional<std::string> user;
-    if (const QList<QListWidgetItem*> selected = ListBox1->selectedItems(); !selected.isEmpty())
-        user = fromQString(selected.front()->text());
+    const std::optional<std::string> user = selectedUser(*ListBox1);
     std::optional<std::string> raceHost;
     if (const std::optional<int> row = selectedRace(); row && *row >= 0) {
         const auto& races = m_session->races();
@@ -723,11 +690,7 @@ std::string TForm1::linkAt(const QPoint& viewportPoint) const
 
 bool TForm1::openLinkAt(const QPoint& viewportPoint)
 {
-    const std::string address = linkAt(viewportPoint);
-    if (address.empty() || !isOpenableLink(address))
-        return false;
-    platform::openWebAddress(address);  // a failure to open is ignored
-    return true;
+    return openChatLinkAt(*RichEdit1, viewportPoint);
 }
 
 void TForm1::reshowmenu()
@@ -808,22 +771,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 bool TForm1::Edit1KeyPress(QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        platform::guarded([this] { m_session->chatEnter(fromQString(Edit3->text())); })();
-        return true;
-    }
-    const QString text = key->text();
-    if (text.size() != 1 || text[0].unicode() > 0xFF)
-        return false;
-    return !m_session->chatKey(static_cast<char>(text[0].unicode()));
+    return chatInputKey(*m_session, *Edit3, *key);
 }
 
 std::optional<int> TForm1::selectedRace() const
 {
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    if (selected.isEmpty())
-        return std::nullopt;
-    return ListView1->indexOfTopLevelItem(selected.front());
+    return selectedRow(*ListView1);
 }
 
 void TForm1::DsFancyButton1Click()
@@ -848,10 +801,7 @@ void TForm1::DsFancyButton6Click()
 
 void TForm1::DsFancyButton14Click()
 {
-    std::optional<std::string> user;
-    if (const QList<QListWidgetItem*> selected = ListBox1->selectedItems(); !selected.isEmpty())
-        user = fromQString(selected.front()->text());
-    m_session->whisperClicked(user, selectedRace(), fromQString(Edit3->text()));
+    m_session->whisperClicked(selectedUser(*ListBox1), selectedRace(), fromQString(Edit3->text()));
 }
 
 void TForm1::DsFancyButton15Click()

@@ -1,5 +1,7 @@
 #include "lounge/windows/TForm15.h"
 
+#include "lounge/sharedwindows/ButtonRow.h"
+
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/sharedwindows/Skin.h"
 #include "lounge/SkinPage.h"
@@ -49,19 +51,10 @@ std::pair<platform::TDsFancyButton*, platform::TDsFancyButton*> TForm15::addButt
                                                                                    std::function<void()> onFirst,
                                                                                    std::function<void()> onSecond)
 {
-    auto* buttons = new QHBoxLayout;
-    auto* firstButton = new platform::TDsFancyButton(first, this);
-    firstButton->setObjectName(QStringLiteral("DsFancyButton1"));
-    auto* secondButton = new platform::TDsFancyButton(second, this);
-    secondButton->setObjectName(QStringLiteral("DsFancyButton2"));
-    buttons->addStretch(1);
-    buttons->addWidget(firstButton);
-    buttons->addWidget(secondButton);
-    m_body->addLayout(buttons);
+    const auto buttons = lounge::addButtonRow<platform::TDsFancyButton>(
+        this, m_body, first, second, "DsFancyButton1", "DsFancyButton2", std::move(onFirst), std::move(onSecond));
     m_body->addStretch(1);
-    connect(firstButton, &QPushButton::clicked, this, platform::guarded(std::move(onFirst)));
-    connect(secondButton, &QPushButton::clicked, this, platform::guarded(std::move(onSecond)));
-    return {firstButton, secondButton};
+    return buttons;
 }
 
 void TForm15::inetcall()

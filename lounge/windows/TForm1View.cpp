@@ -1,5 +1,6 @@
 #include "lounge/windows/TForm1View.h"
 #include "lounge/sharedwindows/LoungeConnection.h"
+#include "lounge/sharedwindows/MainWindowParts.h"
 
 #include "lounge/windows/LoungeWindows.h"
 #include "lounge/ServerTable.h"
@@ -102,10 +103,7 @@ void TForm1View::clearRaces()
 
 void TForm1View::addRace(const RaceRow& row)
 {
-    auto* item = new QTreeWidgetItem(m_form.ListView1);
-    const auto columns = row.columns();
-    for (int column = 0; column < static_cast<int>(columns.size()); ++column)
-        item->setText(column, toQString(columns[static_cast<std::size_t>(column)]));
+    addRaceRow(*m_form.ListView1, row);
 }
 
 void TForm1View::setRaceDetailsLine(const std::string& text)

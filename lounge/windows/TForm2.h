@@ -17,6 +17,8 @@ class TDsFancyButton;
 
 namespace lounge {
 
+class RaceDetailsBoxes;
+
 class TForm2 : public TForm15 {
     Q_OBJECT
 public:
@@ -32,8 +34,6 @@ public:
     void DsFancyButton1Click();  // Add Race
     void DsFancyButton2Click();  // Cancel
 
-    static constexpr int kDescriptionLength = 20;
-    static constexpr const char* kDefaultTrackset = "default";
 
     QLineEdit* Edit1 = nullptr;      // host
     QLineEdit* Edit2 = nullptr;      // race description
@@ -43,9 +43,8 @@ public:
     platform::TDsFancyButton* DsFancyButton1 = nullptr;
     platform::TDsFancyButton* DsFancyButton2 = nullptr;
 
-protected:
-    // ComboBox2KeyPress: every key for the trackset box is dropped.
-    bool eventFilter(QObject* watched, QEvent* event) override;
+private:
+    RaceDetailsBoxes* m_boxes = nullptr;
 };
 
 }  // namespace lounge

@@ -2,6 +2,7 @@
 
 #include "lounge/earlier/windows/TForm1.h"
 #include "lounge/sharedwindows/LoungeConnection.h"
+#include "lounge/sharedwindows/MainWindowParts.h"
 #include "lounge/sharedwindows/Skin.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/TextConvert.h"
@@ -95,10 +96,7 @@ void EarlierView::clearRaces()
 
 void EarlierView::addRace(const RaceRow& row)
 {
-    auto* item = new QTreeWidgetItem(m_form.ListView1);
-    const auto columns = row.columns();
-    for (int column = 0; column < static_cast<int>(columns.size()); ++column)
-        item->setText(column, toQString(columns[static_cast<std::size_t>(column)]));
+    addRaceRow(*m_form.ListView1, row);
 }
 
 void EarlierView::setRaceDetailsLine(const std::string& text)

@@ -1,5 +1,6 @@
 #include "lounge/earlier/windows/RacePicture.h"
 
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -17,6 +18,15 @@ QPixmap racePicture(const QSize& size)
     for (int row = 0; row < 2; ++row)
         for (int x = 0; x * square < picture.width(); ++x)
             painter.fillRect(x * square, row * square, square, square, (x + row) % 2 ? Qt::white : Qt::black);
+    return picture;
+}
+
+QLabel* makePicture(QWidget* window, const char* name)
+{
+    auto* picture = new QLabel(window);
+    picture->setObjectName(QString::fromLatin1(name));
+    picture->setScaledContents(true);
+    picture->setMinimumSize(60, 60);
     return picture;
 }
 

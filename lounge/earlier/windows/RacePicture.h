@@ -4,8 +4,15 @@
 
 #include <QPixmap>
 
+class QLabel;
+class QWidget;
+
 namespace lounge::earlier {
 
 QPixmap racePicture(const QSize& size);
+
+// A picture label of a full-window screen, named for its click handler; it scales what
+// it is given to its size.
+QLabel* makePicture(QWidget* window, const char* name);
 
 }  // namespace lounge::earlier

@@ -14,6 +14,7 @@
 #include "lounge/earlier/windows/EarlierView.h"
 #include "lounge/sharedwindows/ChatBox.h"
 #include "lounge/sharedwindows/LoungeConnection.h"
+#include "lounge/sharedwindows/MainWindowParts.h"
 #include "lounge/sharedwindows/Skin.h"
 #include "platform/Registry.h"
 #include "platform/WindowsPath.h"
@@ -148,18 +149,7 @@ void TForm1::buildControls()
     // Races.
     auto* raceColumn = new QVBoxLayout;
     raceColumn->addWidget(makeLabel(QStringLiteral("Races"), this, "Label13"));
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setHeaderLabels({QStringLiteral("Pit"), QStringLiteral("Host"), QStringLiteral("Description"),
-                                QStringLiteral("Status"), QStringLiteral("Track"), QStringLiteral("Start"),
-                                QStringLiteral("Ping")});
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->header()->setSectionResizeMode(2, QHeaderView::Stretch);
-    const int widths[] = {30, 60, 0, 52, 60, 46, 38};
-    for (int column = 0; column < 7; ++column)
-        if (widths[column] > 0)
-            ListView1->setColumnWidth(column, widths[column]);
+    ListView1 = makeRaceList(this);
     ListView1->setMinimumSize(320, 120);
     raceColumn->addWidget(ListView1, 1);
     Edit6 = edit("Edit6", this);
@@ -299,15 +289,7 @@ template <typename Step>
 void TForm1::startupStep(const char* name, Step&& step)
 {
     // Each step stands alone: a failing one is reported and the rest still run.
-    try {
-        step();
-    } catch (const std::exception& error) {
-        ++state.exceptionCount;
-        sendmess(startupFailedLine(name, error.what()));
-    } catch (...) {
-        ++state.exceptionCount;
-        sendmess(startupFailedLine(name, {}));
-    }
+    runStartupStep(state, [this](const std::string& line) { sendmess(line); }, name, std::forward<Step>(step));
 }
 
 void TForm1::oldButton9Click()
@@ -400,16 +382,8 @@ void TForm1::ComboBox2Change()
 void TForm1::setbmode(std::string_view mode)
 {
     const std::optional<ButtonMode> changes = buttonMode(mode, bothNamesSaved(earlier.settings));
-    if (!changes)
-        return;
-    for (const auto& [name, change] : changes->enabled) {
-        if (change == Change::Unchanged)
-            continue;
-        if (auto* control = findChild<QWidget*>(QString::fromStdString(name)))
-            control->setEnabled(change == Change::On);
-    }
-    if (changes->emptyManualHost)
-        Edit7->clear();
+    if (changes)
+        applyButtonMode(*this, *changes, *Edit7);
 }
 
 void TForm1::sendmess(const std::string& text)
@@ -550,33 +524,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return Edit1KeyPress(static_cast<QKeyEvent*>(event));
     if (watched == RichEdit1->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const std::string address = fromQString(RichEdit1->anchorAt(mouse->position().toPoint()));
-        if (mouse->button() == Qt::LeftButton && !address.empty() && isOpenableLink(address)) {
-            platform::openWebAddress(address);  // a failure to open is ignored
+        if (mouse->button() == Qt::LeftButton && openChatLinkAt(*RichEdit1, mouse->position().toPoint()))
             return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
 bool TForm1::Edit1KeyPress(QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        platform::guarded([this] { m_session->chatEnter(fromQString(Edit3->text())); })();
-        return true;
-    }
-    const QString text = key->text();
-    if (text.size() != 1 || text[0].unicode() > 0xFF)
-        return false;
-    return !m_session->chatKey(static_cast<char>(text[0].unicode()));
+    return chatInputKey(*m_session, *Edit3, *key);
 }
 
 std::optional<int> TForm1::selectedRace() const
 {
-    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
-    if (selected.isEmpty())
-        return std::nullopt;
-    return ListView1->indexOfTopLevelItem(selected.front());
+    return selectedRow(*ListView1);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -646,13 +607,7 @@ void TForm1::Button10Click()
 
 void TForm1::Button11Click()
 {
-    if (state.gameSelector.empty()) {
-        platform::messageBoxes().information(this, kSelectServerMessage);
-        return;
-    }
-    const std::string address = state.loungeSettings.statisticsAddress(state.gameSelector);
-    if (!address.empty())
-        platform::openWebAddress(address);
+    openStatistics(this, state);
 }
 
 void TForm1::Button12Click()
@@ -671,10 +626,7 @@ void TForm1::Button13Click()
 
 void TForm1::Button14Click()
 {
-    std::optional<std::string> user;
-    if (const QList<QListWidgetItem*> selected = ListBox1->selectedItems(); !selected.isEmpty())
-        user = fromQString(selected.front()->text());
-    m_session->whisperClicked(user, selectedRace(), fromQString(Edit3->text()));
+    m_session->whisperClicked(selectedUser(*ListBox1), selectedRace(), fromQString(Edit3->text()));
 }
 
 void TForm1::Button15Click()

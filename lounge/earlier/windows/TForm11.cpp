@@ -25,12 +25,9 @@ TForm11::TForm11(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(h
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image2 = new QLabel(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
+    Image1 = makePicture(this, "Image1");
+    Image2 = makePicture(this, "Image2");
     Image2->setMinimumWidth(90);
-    Image2->setScaledContents(true);
 
     // The texts stand on the first picture.
     auto* texts = new QVBoxLayout(Image1);

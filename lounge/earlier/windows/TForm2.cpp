@@ -1,21 +1,18 @@
 #include "lounge/earlier/windows/TForm2.h"
 
 #include "lounge/LoungeSession.h"
-#include "lounge/RaceList.h"
 #include "lounge/earlier/EarlierSettingsFile.h"
 #include "lounge/earlier/windows/EarlierHost.h"
+#include "lounge/sharedwindows/ButtonRow.h"
+#include "lounge/sharedwindows/RaceDetailsBoxes.h"
 #include "lounge/sharedwindows/Skin.h"
-#include "platform/qt/Application.h"
 #include "platform/qt/TextConvert.h"
-#include "platform/qt/TypingLimit.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 using platform::fromQString;
@@ -29,24 +26,13 @@ TForm2::TForm2(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(hos
     setWindowTitle(QStringLiteral("Race Details"));
     setModal(true);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    m_boxes = new RaceDetailsBoxes(this);
+    Edit1 = m_boxes->Edit1;
+    Edit2 = m_boxes->Edit2;
+    ComboBox1 = m_boxes->ComboBox1;
+    ComboBox2 = m_boxes->ComboBox2;
+    Edit3 = m_boxes->Edit3;
     Edit1->setEnabled(false);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    platform::limitTypedLength(Edit2, kDescriptionLength);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setEditable(true);
-    ComboBox2->setEditText(QString::fromLatin1(kDefaultTrackset));
-    ComboBox2->setEnabled(false);
-    ComboBox2->installEventFilter(this);
-    if (ComboBox2->lineEdit())
-        ComboBox2->lineEdit()->installEventFilter(this);
-    Edit3 = new QLineEdit(QStringLiteral("8"), this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setMaximumWidth(48);
     Edit4 = new QLineEdit(this);
     Edit4->setObjectName(QStringLiteral("Edit4"));
@@ -77,67 +63,34 @@ TForm2::TForm2(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(hos
     grid->addLayout(racers, 4, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    Button1 = new QPushButton(QStringLiteral("Add Race"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
-
-    connect(Button1, &QPushButton::clicked, this, platform::guarded([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, platform::guarded([this] { Button2Click(); }));
-    connect(Edit3, &QLineEdit::textEdited, this, platform::guarded([this] { Edit3Change(); }));
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, platform::guarded([this] { ComboBox2Change(); }));
-    connect(ComboBox2, &QComboBox::editTextChanged, this, platform::guarded([this] { ComboBox2Change(); }));
+    std::tie(Button1, Button2) = addButtonRow(this, layout, QStringLiteral("Add Race"), QStringLiteral("Cancel"),
+                                              "Button1", "Button2", [this] { Button1Click(); },
+                                              [this] { Button2Click(); });
     resize(380, 230);
 }
 
 void TForm2::racescreen(const RaceDetailsSetup& setup)
 {
-    Edit1->setText(toQString(setup.host));
-    Edit2->setText(toQString(setup.description));
+    m_boxes->fill(setup);
     Edit4->setText(toQString(m_host.settings().value(EarlierLine::Capture)));
-    ComboBox1->clear();
-    for (const std::string& type : setup.raceTypes)
-        ComboBox1->addItem(toQString(type));
-    const int current = ComboBox1->findText(toQString(setup.raceType), Qt::MatchExactly);
-    if (current >= 0) {
-        ComboBox1->setCurrentIndex(current);
-    } else {
-        ComboBox1->insertItem(0, toQString(setup.raceType));
-        ComboBox1->setCurrentIndex(0);
-    }
-    ComboBox2->setEnabled(setup.tracksetEnabled);
-    ComboBox2Change();
     exec();
 }
 
 void TForm2::tracklist(const std::vector<std::string>& items)
 {
-    const QSignalBlocker quiet(ComboBox2);
-    ComboBox2->clear();
-    for (const std::string& item : items)
-        ComboBox2->addItem(toQString(item));
-    ComboBox2->setEditText(QString::fromLatin1(kDefaultTrackset));
+    m_boxes->tracklist(items);
 }
 
 void TForm2::Edit3Change()
 {
-    const std::string kept = clampedMaxRacers(fromQString(Edit3->text()));
-    if (kept != fromQString(Edit3->text()))
-        Edit3->setText(toQString(kept));
+    m_boxes->Edit3Change();
 }
 
 void TForm2::ComboBox2Change()
 {
-    // The track set sent is always the default one.
-    const QSignalBlocker quiet(ComboBox2);
-    ComboBox2->setEditText(QString::fromLatin1(kDefaultTrackset));
+    m_boxes->ComboBox2Change();
 }
 
 void TForm2::Button1Click()
@@ -155,16 +108,6 @@ void TForm2::Button2Click()
 void TForm2::reject()
 {
     Button2Click();
-}
-
-bool TForm2::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool trackset = watched == ComboBox2 || watched == ComboBox2->lineEdit();
-    if (trackset && event->type() == QEvent::KeyPress)
-        return true;
-    if (trackset && event->type() == QEvent::MouseButtonPress)
-        ComboBox2Change();
-    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace lounge::earlier

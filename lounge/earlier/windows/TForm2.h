@@ -14,6 +14,10 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+namespace lounge {
+class RaceDetailsBoxes;
+}
+
 namespace lounge::earlier {
 
 class EarlierHost;
@@ -34,9 +38,6 @@ public:
     void Button1Click();  // Add Race
     void Button2Click();  // Cancel
 
-    static constexpr int kDescriptionLength = 20;
-    static constexpr const char* kDefaultTrackset = "default";
-
     QLineEdit* Edit1 = nullptr;      // host
     QLineEdit* Edit2 = nullptr;      // race description
     QComboBox* ComboBox1 = nullptr;  // race type
@@ -50,12 +51,9 @@ public slots:
     // Esc and the close box take the way of "Cancel".
     void reject() override;
 
-protected:
-    // ComboBox2KeyPress: every key for the track-set box is dropped.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     EarlierHost& m_host;
+    RaceDetailsBoxes* m_boxes = nullptr;
 };
 
 }  // namespace lounge::earlier

@@ -20,15 +20,8 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image2 = new QLabel(this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    for (QLabel* image : {Image1, Image2}) {
-        image->setMinimumSize(60, 60);
-        image->setScaledContents(true);
-        image->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
+    Image1 = makePicture(this, "Image1");
+    Image2 = makePicture(this, "Image2");
     Label1 = makeLabel(QStringLiteral("Suspended for Racing"), this, "Label1");
     Label2 = makeLabel(QStringLiteral("Click anywhere on this screen"), this, "Label2");
     Label3 = makeLabel(QStringLiteral("When racing is Complete"), this, "Label3");

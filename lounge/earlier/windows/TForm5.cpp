@@ -4,6 +4,7 @@
 #include "lounge/LoungeSession.h"
 #include "lounge/earlier/NameFilter.h"
 #include "lounge/earlier/windows/EarlierHost.h"
+#include "lounge/sharedwindows/ButtonRow.h"
 #include "lounge/sharedwindows/Skin.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/MessageBoxes.h"
@@ -55,19 +56,10 @@ TForm5::TForm5(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(hos
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addWidget(makeLabel(QStringLiteral("Your Password will be Emailed to you"), this, "Label4"));
-    Button1 = new QPushButton(QStringLiteral("Register"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
     layout->addStretch(1);
-    layout->addLayout(buttons);
-
-    connect(Button1, &QPushButton::clicked, this, platform::guarded([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, platform::guarded([this] { Button2Click(); }));
+    std::tie(Button1, Button2) = addButtonRow(this, layout, QStringLiteral("Register"), QStringLiteral("Cancel"),
+                                              "Button1", "Button2", [this] { Button1Click(); },
+                                              [this] { Button2Click(); });
     connect(Edit1, &QLineEdit::textChanged, this, platform::guarded([this] { Edit1Change(); }));
     resize(400, 210);
 }

@@ -3,6 +3,7 @@
 #include "lounge/MainState.h"
 #include "lounge/earlier/windows/EarlierHost.h"
 #include "lounge/sharedwindows/AccountChangeBoxes.h"
+#include "lounge/sharedwindows/ButtonRow.h"
 #include "lounge/sharedwindows/Skin.h"
 #include "platform/qt/Application.h"
 
@@ -39,18 +40,8 @@ TForm8::TForm8(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(hos
     }
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
-    Button1 = new QPushButton(QStringLiteral("Set"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
-
-    connect(Button1, &QPushButton::clicked, this, platform::guarded([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, platform::guarded([this] { Button2Click(); }));
+    std::tie(Button1, Button2) = addButtonRow(this, layout, QStringLiteral("Set"), QStringLiteral("Cancel"), "Button1",
+                                              "Button2", [this] { Button1Click(); }, [this] { Button2Click(); });
     resize(360, 200);
 }
 

@@ -5,6 +5,7 @@
 #include "lounge/earlier/ColourRule.h"
 #include "lounge/earlier/windows/EarlierHost.h"
 #include "lounge/earlier/windows/TForm4.h"
+#include "lounge/sharedwindows/ButtonRow.h"
 #include "lounge/sharedwindows/Skin.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/MessageBoxes.h"
@@ -155,19 +156,13 @@ TForm9::TForm9(EarlierHost& host, TForm4& findGame, QWidget* parent)
     servers->setColumnStretch(3, 1);
     layout->addLayout(servers);
 
-    auto* buttons = new QHBoxLayout;
-    Button1 = makeButton(this, "Save Defaults", "Button1");
-    Button5 = makeButton(this, "Cancel", "Button5");
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button5);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    std::tie(Button1, Button5) = addButtonRow(this, layout, QStringLiteral("Save Defaults"), QStringLiteral("Cancel"),
+                                              "Button1", "Button5", [this] { Button1Click(); },
+                                              [this] { Button5Click(); });
 
-    connect(Button1, &QPushButton::clicked, this, platform::guarded([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, platform::guarded([this] { Button2Click(); }));
     connect(Button4, &QPushButton::clicked, this, platform::guarded([this] { Button4Click(); }));
-    connect(Button5, &QPushButton::clicked, this, platform::guarded([this] { Button5Click(); }));
     connect(Button6, &QPushButton::clicked, this, platform::guarded([this] { Button6Click(); }));
     connect(Button7, &QPushButton::clicked, this, platform::guarded([this] { Button7Click(); }));
     connect(Button9, &QPushButton::clicked, this, platform::guarded([this] { Button9Click(); }));

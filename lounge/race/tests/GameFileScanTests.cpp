@@ -278,47 +278,51 @@ TEST(CrcListTest, RecordFieldsAreClampedToTheirField)
 
 }  // namespace
 
-// The earlier build's rules: reported only, missing files fail like wrong ones, only the
-// lower-case executable names skip their CRC, unknown builds fail, and names that are
-// not digit groups end the scan with one failure line for the list.
-ScanRules earlierRules()
+// Rules of another client's scan, each a parameter of the shared scan.
+
+// Reported only: no flag, no file-swap step, Create and Join left alone.
+TEST_F(GameFileScanTest, RulesReportOnly)
 {
     ScanRules rules;
     rules.fileSwapStep = false;
     rules.setsScanFlag = false;
-    rules.upperCaseExecutable = false;
-    rules.missingAsFailure = true;
-    rules.unknownBuildFails = true;
-    rules.strictNames = true;
-    rules.folderSeparator = true;
-    return rules;
-}
-
-TEST_F(GameFileScanTest, EarlierRulesJudgeAndReportOnly)
-{
-    state.gameFolder = (root / "Game").string();  // no "\" at the end
     state.changedArea = "FEData";
-    const std::string car = gameFile("vtr5.car", "car");
-    gameFile("ostreline.exe", "");  // empty: the missing-file CRC
-    gameFile("Apexline.exe", "MZ plain");
-    writeList({record("", "vtr5.car", 0x22222222u),            // an alternate passes
-               record("", "ostreline.exe", 0x33333333u),       // lower case: the missing-file CRC
-               record("", "Apexline.exe", crcOf("MZ plain")),  // upper case: its own CRC
-               record("", "gone.dat", 1u)});
-    EXPECT_EQ(scan(kGame2CrcList, earlierRules()), 1);
-    EXPECT_EQ(view.lines, std::vector<std::string>{"CRC Failure in gone.dat"});
+    gameFile("a.dat", "a");
+    writeList({record("", "a.dat", crcOf("a"))});
+    EXPECT_EQ(scan(kGame2CrcList, rules), 0);
+    EXPECT_TRUE(view.lines.empty());
     EXPECT_FALSE(state.scanOk);
     EXPECT_EQ(view.enabled, 0);
-    EXPECT_EQ(state.changedArea, "FEData");  // no file-swap step
+    EXPECT_EQ(state.changedArea, "FEData");
     EXPECT_TRUE(view.boxes.empty());
 }
 
-TEST_F(GameFileScanTest, EarlierRulesFailAnUnknownBuildAfterThreeAttempts)
+// A missing file fails like a wrong one; only the lower-case executable names take the
+// missing-file CRC; a game folder without a final "\" gets one before the names.
+TEST_F(GameFileScanTest, RulesMissingFilesExecutablesAndFolder)
 {
+    ScanRules rules;
+    rules.missingAsFailure = true;
+    rules.upperCaseExecutable = false;
+    rules.folderSeparator = true;
+    state.gameFolder = (root / "Game").string();
+    gameFile("ostreline.exe", "");  // empty: the missing-file CRC
+    gameFile("Apexline.exe", "MZ plain");
+    writeList({record("", "ostreline.exe", 0x33333333u),       // lower case: the missing-file CRC
+               record("", "Apexline.exe", crcOf("MZ plain")),  // upper case: its own CRC
+               record("", "gone.dat", 1u)});
+    EXPECT_EQ(scan(kGame2CrcList, rules), 1);
+    EXPECT_EQ(view.lines, std::vector<std::string>{"CRC Failure in gone.dat"});
+}
+
+TEST_F(GameFileScanTest, RulesFailAnUnknownBuildAfterThreeAttempts)
+{
+    ScanRules rules;
+    rules.unknownBuildFails = true;
     gameFile("Apexline.exe", "some other build");
     writeList({record("", "Apexline.exe", 0x44444444u)});
     const std::string unknown = "apexline.exe Unknown Version " + std::to_string(crcOf("some other build"));
-    EXPECT_EQ(scan(kGame2CrcList, earlierRules()), 4);
+    EXPECT_EQ(scan(kGame2CrcList, rules), 4);
     EXPECT_EQ(view.lines, (std::vector<std::string>{unknown, unknown, unknown, "CRC Failure in Apexline.exe"}));
     // raceden: one error, and the file passes.
     view.lines.clear();
@@ -326,13 +330,17 @@ TEST_F(GameFileScanTest, EarlierRulesFailAnUnknownBuildAfterThreeAttempts)
     EXPECT_EQ(view.lines, std::vector<std::string>{unknown});
 }
 
-TEST_F(GameFileScanTest, EarlierRulesEndTheScanAtANameOfBadDigits)
+// A name that is not three-digit groups: one error, a failure line for the list, and the
+// scan finishes there.
+TEST_F(GameFileScanTest, RulesEndTheScanAtANameOfBadDigits)
 {
+    ScanRules rules;
+    rules.strictNames = true;
     gameFile("a.dat", "a");
     std::string bad = record("", "a.dat", crcOf("a"));
     bad[101 + 4] = 'x';  // a group of the file name is no longer three digits
     writeList({record("", "missing.dat", 1u), bad, record("", "later.dat", 1u)});
     const std::string listPath = state.installFolder + kGame2CrcList;
-    EXPECT_EQ(scan(kGame2CrcList, earlierRules()), 2);
-    EXPECT_EQ(view.lines, (std::vector<std::string>{"CRC Failure in missing.dat", "CRC Failure in " + listPath}));
+    EXPECT_EQ(scan(kGame2CrcList, rules), 2);
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"CRC Missing File missing.dat", "CRC Failure in " + listPath}));
 }

@@ -7,6 +7,7 @@
 #include "lounge/earlier/EarlierProfile.h"
 #include "lounge/earlier/windows/EarlierWindows.h"
 #include "lounge/earlier/windows/TForm1.h"
+#include "lounge/demo/DemoGameFiles.h"
 #include "lounge/tests/TestTexts.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -85,6 +86,7 @@ private slots:
     void focusingTheManualHostBoxDoesNothing();
     void serverChoiceTakesTheSavedLogin();
     void whisperPlaysTheStartFoldersSound();
+    void scanReportsToTheChatOnly();
     void screenshotLoggedIn();
 
 private:
@@ -451,6 +453,35 @@ void EarlierLoungeTest::whisperPlaysTheStartFoldersSound()
     m_peer->sendToAll("~W~bob" + S + "two");
     QTRY_COMPARE(sounds.played.size(), std::size_t(1));
     QCOMPARE(fs::canonical(sounds.played[0]), fs::canonical(m_root / "start" / "rdn.wav"));
+}
+
+// "Scan" over the fixed install folder on drive C (the demo's game files): the reports
+// go to the chat, and no scan-ok flag is kept.
+void EarlierLoungeTest::scanReportsToTheChatOnly()
+{
+    const fs::path install = fs::path(m_dir.path().toStdString()) / "drive_c" / "Program Files" / "raceden";
+    fs::create_directories(install);
+    std::string error;
+    QVERIFY2(lounge::prepareDemoGameFiles(install, &error), error.c_str());
+    writeSettings({{0, "C:\\Program Files\\raceden\\game2\\apexline.exe"},
+                   {1, "C:\\Program Files\\raceden\\game2"},
+                   {11, "127.0.0.1"},
+                   {12, std::to_string(m_peer->port())}});
+    startUp();
+    logIn();
+    QTest::mouseClick(m_form->Button15, Qt::LeftButton);
+    QTRY_COMPARE(m_peer->receivedWithCode("~2~").size(), std::size_t(2));
+    const auto lines = m_peer->receivedWithCode("~2~");
+    QCOMPARE(lines[0].payload, "ann:  AX CRC check Started" + S + "000000");
+    QCOMPARE(lines[1].payload, "ann:  AX CRC check Finished OK" + S + "000000");
+    QVERIFY(!m_form->state.scanOk);
+
+    // A game file that changed fails, and the count is reported.
+    std::ofstream(install / "game2" / "demo.trk", std::ios::app) << "changed";
+    QTest::mouseClick(m_form->Button15, Qt::LeftButton);
+    QTRY_COMPARE(m_peer->receivedWithCode("~2~").size(), std::size_t(5));
+    QCOMPARE(m_peer->receivedWithCode("~2~")[3].payload, "ann:  CRC Failure in demo.trk" + S + "000000");
+    QCOMPARE(m_peer->receivedWithCode("~2~")[4].payload, "ann:  AX CRC check Finished with 1 errors" + S + "000000");
 }
 
 void EarlierLoungeTest::screenshotLoggedIn()
