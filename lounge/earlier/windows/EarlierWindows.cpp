@@ -15,6 +15,13 @@
 
 namespace lounge::earlier {
 
+namespace {
+
+// raceden2's idle question, spelt as this client has always shown it.
+constexpr const char* kIdleQuestion = "You Have been idle for some time";
+
+}  // namespace
+
 EarlierWindows::EarlierWindows(platform::Registry* registry) : m_registry(registry) {}
 
 EarlierWindows::~EarlierWindows()
@@ -44,7 +51,7 @@ void EarlierWindows::create()
     Form4 = make<TForm4>();
     Form3 = make<TForm3>();
     Form5 = make<TForm5>(*m_host);
-    Form7 = make<TForm7>(*m_host);
+    Form7 = make<TForm7>(*m_host, kIdleQuestion);
     Form8 = make<TForm8>(*m_host);
     Form9 = make<TForm9>(*m_host, *Form4);
     m_capture = std::make_unique<TForm10>(Form1->state, Form1->earlier.capture,

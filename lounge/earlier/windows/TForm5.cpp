@@ -108,11 +108,11 @@ void TForm5::reject()
 bool TForm5::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        // A key that types a character goes through the name filter; control keys
+        // (editing, shortcuts) are the box's own.
         const QString text = static_cast<QKeyEvent*>(event)->text();
-        // Keys without text (arrows, Delete, shortcuts) are the box's own.
-        if (text.size() == 1 && text[0].unicode() < 0x100 && !Combo1KeyPress(static_cast<char>(text[0].unicode())))
-            return true;
-        if (text.size() == 1 && text[0].unicode() >= 0x100)
+        const bool types = text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() != 0x7F;
+        if (types && (text[0].unicode() > 0xFF || !Combo1KeyPress(static_cast<char>(text[0].unicode()))))
             return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -8,6 +8,7 @@
 #include "lounge/earlier/ColourRule.h"
 #include "lounge/earlier/EarlierSettingsFile.h"
 #include "lounge/earlier/windows/EarlierHost.h"
+#include "lounge/earlier/windows/EarlierWindows.h"
 #include "lounge/earlier/windows/TForm11.h"
 #include "lounge/earlier/windows/TForm2.h"
 #include "lounge/earlier/windows/TForm3.h"
@@ -20,6 +21,7 @@
 #include "lounge/sharedwindows/TForm7.h"
 #include "lounge/tests/RecordingLoungeView.h"
 #include "lounge/tests/TestTexts.h"
+#include "platform/Registry.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/TextConvert.h"
@@ -124,6 +126,7 @@ private slots:
     void changePassword();
     void raceDetails();
     void suspendedAndRaceHostScreens();
+    void idleQuestionOfThisClient();
     void screenshots();
 
 private:
@@ -360,6 +363,12 @@ void DialogsTest::registrationFiltersAndSubmits()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::keyClicks(form.Edit1, "Bob @.x_(1)~");
     QCOMPARE(form.Edit1->text(), QStringLiteral("Bobx_(1)"));
+    QTest::keyClick(form.Edit1, Qt::Key_Backspace);
+    QTest::keyClick(form.Edit1, Qt::Key_Left);
+    QTest::keyClicks(form.Edit1, "2]");
+    QTest::keyClick(form.Edit1, Qt::Key_End);
+    QTest::keyClicks(form.Edit1, ")");
+    QCOMPARE(form.Edit1->text(), QStringLiteral("Bobx_(2]1)"));
     QVERIFY(!form.Edit3->isVisible());
 
     // A bad e-mail: the message, nothing sent.
@@ -379,7 +388,7 @@ void DialogsTest::registrationFiltersAndSubmits()
     QCOMPARE(m_host->passwordBoxEmptied, 1);
     const std::string& payload = state.accountPayload;
     const auto first = payload.find(S), second = payload.rfind(S);
-    QCOMPARE(payload.substr(0, first), std::string("Bobx_(1)"));
+    QCOMPARE(payload.substr(0, first), std::string("Bobx_(2]1)"));
     const std::string password = loungetest::undigits(payload.substr(first + 1, second - first - 1));
     QCOMPARE(password.size(), std::size_t(6));
     for (char c : password)
@@ -585,6 +594,15 @@ void DialogsTest::suspendedAndRaceHostScreens()
         QCOMPARE(m_host->gamesStarted, way + 1);
     }
     QCOMPARE(host.findChild<QLabel*>("Label1")->text(), QStringLiteral("Click on this screen to return to Lounge"));
+}
+
+void DialogsTest::idleQuestionOfThisClient()
+{
+    platform::Registry registry(root() / "windows.reg");
+    EarlierWindows windows(&registry);
+    windows.create();
+    QCOMPARE(windows.Form7->Label1->text(), QStringLiteral("You Have been idle for some time"));
+    QCOMPARE(windows.Form7->windowTitle(), QStringLiteral("Auto Logout"));
 }
 
 void DialogsTest::screenshots()
