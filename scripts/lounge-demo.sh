@@ -3,7 +3,8 @@
 # under Xvfb when there is no display.
 
 # Starts lounge-demo-server --demo on 127.0.0.1 at the given ports and stops it again
-# when the script exits.
+# when the script exits. Further server options may be set in the array
+# demo_server_options beforehand.
 start_demo_server() {
   local server="$ROOT/build/default/tests/peers/lounge-demo-server"
   demo_server_pid=""
@@ -13,7 +14,7 @@ start_demo_server() {
     echo "lounge-demo-server is not built: starting the client without it"
     return 0
   fi
-  local args=(--demo)
+  local args=(--demo ${demo_server_options[@]+"${demo_server_options[@]}"})
   local port
   for port in "$@"; do
     args+=(--port "$port")

@@ -1,6 +1,7 @@
 #include "lounge/earlier/windows/EarlierWindows.h"
 
 #include "lounge/earlier/windows/TForm1.h"
+#include "lounge/earlier/windows/TForm10.h"
 #include "lounge/earlier/windows/TForm11.h"
 #include "lounge/earlier/windows/TForm1Host.h"
 #include "lounge/earlier/windows/TForm2.h"
@@ -25,6 +26,10 @@ EarlierWindows::EarlierWindows(platform::Registry* registry) : m_registry(regist
 
 EarlierWindows::~EarlierWindows()
 {
+    // The capture first: it reports on the main window's state.
+    if (Form11)
+        Form11->setCapture(nullptr);
+    m_capture.reset();
     // Later windows first: each may refer to the ones made before it.
     for (auto it = m_order.rbegin(); it != m_order.rend(); ++it)
         delete *it;
@@ -49,7 +54,11 @@ void EarlierWindows::create()
     Form7 = make<TForm7>(*m_host, kIdleQuestion);
     Form8 = make<TForm8>(*m_host);
     Form9 = make<TForm9>(*m_host, *Form4);
+    m_capture = std::make_unique<TForm10>(Form1->state, Form1->earlier.capture,
+                                          [this](const std::string& message) { m_host->writeSocket(message); });
+    Form10 = m_capture.get();
     Form11 = make<TForm11>(*m_host);
+    Form11->setCapture(Form10);
     Form12 = make<TForm12>(*m_host);
     m_raceHost = std::make_unique<RaceHostWindow>(*Form11);
 

@@ -22,6 +22,7 @@ namespace lounge::earlier {
 class RaceHostWindow;
 class TForm1;
 class TForm1Host;
+class TForm10;
 class TForm11;
 class TForm2;
 class TForm3;
@@ -52,6 +53,7 @@ public:
     TForm7* Form7 = nullptr;    // "Auto Logout", shared with raceden
     TForm8* Form8 = nullptr;    // "Change Password"
     TForm9* Form9 = nullptr;    // "Options"
+    TForm10* Form10 = nullptr;  // the race host's capture (no window of its own)
     TForm11* Form11 = nullptr;  // "Race Host"
     TForm12* Form12 = nullptr;  // chat menu, shared with raceden
 
@@ -61,6 +63,7 @@ private:
 
     platform::Registry* m_registry;
     std::unique_ptr<TForm1Host> m_host;
+    std::unique_ptr<TForm10> m_capture;
     std::unique_ptr<RaceHostWindow> m_raceHost;
     std::vector<QWidget*> m_order;
 };

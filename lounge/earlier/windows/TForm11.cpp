@@ -1,6 +1,10 @@
 #include "lounge/earlier/windows/TForm11.h"
 
+#include "lounge/MainState.h"
+#include "lounge/earlier/CaptureParsers.h"
+#include "lounge/earlier/EarlierSettingsFile.h"
 #include "lounge/earlier/windows/EarlierHost.h"
+#include "lounge/earlier/windows/TForm10.h"
 #include "lounge/earlier/windows/RacePicture.h"
 #include "lounge/sharedwindows/Skin.h"
 #include "platform/qt/Application.h"
@@ -47,6 +51,16 @@ TForm11::TForm11(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(h
     first.setBold(true);
     texts->itemAt(0)->widget()->setFont(first);
     texts->addStretch(1);
+    CaptureLine = makeLabel(QString(), Image1);
+    CaptureLine->setObjectName(QStringLiteral("CaptureLine"));
+    CaptureLine->setAlignment(Qt::AlignCenter);
+    CaptureLine->setWordWrap(true);
+    CaptureLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette warning = CaptureLine->palette();
+    warning.setColor(QPalette::WindowText, QColor(255, 220, 90));
+    CaptureLine->setPalette(warning);
+    CaptureLine->hide();
+    texts->addWidget(CaptureLine);
 
     layout->addWidget(Image1, 1);
     layout->addWidget(Image2);
@@ -57,7 +71,37 @@ TForm11::TForm11(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(h
 
 void TForm11::FormActivate()
 {
+    MainState& state = m_host.state();
+    roster = pit{};
+    CaptureLine->clear();
+    CaptureLine->hide();
+    if (m_capture) {
+        m_capture->parsers().phstatus("Opening");
+        m_capture->begin(roster, state.localAddress);
+        roster.setself(state.loginName, m_capture->parsers().ownAddress());
+        const EarlierSettingsFile& settings = m_host.settings();
+        if (settings.value(EarlierLine::Capture) == kCaptureOn) {
+            // The game starts whether or not the capture could be opened.
+            const std::string fault = m_capture->StartCapture(settings.value(EarlierLine::Adapter));
+            if (!fault.empty()) {
+                CaptureLine->setText(QString::fromLocal8Bit(fault.c_str()));
+                CaptureLine->show();
+            }
+        }
+    }
     m_host.startGame();
+}
+
+void TForm11::joiner(const std::string& text)
+{
+    addRosterLine(roster, text);
+}
+
+void TForm11::done(int result)
+{
+    if (m_capture)
+        m_capture->CloseCapture();
+    QDialog::done(result);
 }
 
 void TForm11::Image1Click()

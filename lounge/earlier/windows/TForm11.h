@@ -1,32 +1,50 @@
 // TForm11, "Race Host": shown modally while this client hosts a race. Its activation
-// starts the game; a click on its pictures closes it, and the main window then tells
-// the lounge the race is over.
+// reports "Opening", starts a new roster, opens the capture when the settings switch
+// it on, and starts the game; a click on its pictures closes the capture and the
+// window, and the main window then tells the lounge the race is over.
 #pragma once
 
+#include "lounge/earlier/Pit.h"
+
 #include <QDialog>
+
+#include <string>
 
 class QLabel;
 
 namespace lounge::earlier {
 
 class EarlierHost;
+class TForm10;
 
 class TForm11 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm11(EarlierHost& host, QWidget* parent = nullptr);
 
-    // Runs once each time the window is shown.
+    // The capture form that scores the race (none: nothing is captured or reported).
+    void setCapture(TForm10* capture) { m_capture = capture; }
+
+    // Runs once each time the window is shown. A capture that cannot be opened does not
+    // stop the game: CaptureLine then says why.
     void FormActivate();
     void Image1Click();
     void Image2Click();
+    // A "~P~" roster line read while the window is shown.
+    void joiner(const std::string& text);
 
-    QLabel* Image1 = nullptr;  // the picture behind the texts
-    QLabel* Image2 = nullptr;  // the picture beside them
+    // The racers of the race being hosted; a new one at each activation.
+    pit roster;
+
+    QLabel* Image1 = nullptr;       // the picture behind the texts
+    QLabel* Image2 = nullptr;       // the picture beside them
+    QLabel* CaptureLine = nullptr;  // why capture is off, when it could not be opened
 
 public slots:
     // Esc and the close box close it as a click does.
     void reject() override;
+    // Every way out closes the capture first.
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +53,7 @@ protected:
 
 private:
     EarlierHost& m_host;
+    TForm10* m_capture = nullptr;
 };
 
 }  // namespace lounge::earlier

@@ -75,4 +75,9 @@ void RaceHostWindow::runModal()
     m_window.exec();
 }
 
+void RaceHostWindow::joiner(const std::string& text)
+{
+    m_window.joiner(text);
+}
+
 }  // namespace lounge::earlier

@@ -5,8 +5,10 @@
 //   lounge-demo-server [--demo] [--race-mode] [--port N]...
 //
 // --port may be given several times (default 4000 and 4001, the ports of the demo
-// server list). --race-mode answers Create and Join with the race-mode messages. Stops
-// on SIGINT or SIGTERM.
+// server list). --race-mode answers Create and Join with the race-mode messages; with
+// --demo as well, the host of a created race is sent the scripted users' roster lines
+// (Marta on 127.0.0.2, Jonas on 127.0.0.3), and the race reports the host sends are
+// printed and told in the lounge chat, coded fields decoded. Stops on SIGINT or SIGTERM.
 #include "tests/peers/sockets/LoungePeer.h"
 
 #include <csignal>
@@ -81,8 +83,65 @@ LoungeScript demoScript(bool demo, bool raceMode)
 std::mutex g_resultsLock;
 std::set<std::string> g_resultsFrom;
 
+// The digit codec's decoding, written out here: after two prefix groups, group i (from
+// 0) of three digits is the byte + i + 101.
+std::string undigits(const std::string& coded)
+{
+    std::string plain;
+    for (std::size_t i = 2; (i + 1) * 3 <= coded.size(); ++i) {
+        const int group = std::atoi(coded.substr(i * 3, 3).c_str());
+        plain += static_cast<char>(group - static_cast<int>(i) - 101);
+    }
+    return plain;
+}
+
+// A race report as a person reads it, fit for a chat line (no "~" or 0xAC): the code
+// letter, then the payload, or the coded fields decoded.
+std::string readableReport(const LoungePeer::Message& message)
+{
+    std::string text = message.code.substr(1, 1) + ":";
+    if (message.code != "~G~" && message.code != "~Q~") {
+        text += " " + message.payload;
+        std::erase_if(text, [](char c) { return c == '~' || c == kLoungeSeparator[0]; });
+        return text;
+    }
+    std::size_t at = 0;
+    while (at < message.payload.size()) {
+        std::size_t end = message.payload.find('&', at);
+        if (end == std::string::npos)
+            end = message.payload.size();
+        const std::string field = message.payload.substr(at, end - at);
+        const std::size_t eq = field.find('=');
+        if (eq != std::string::npos && field.substr(0, eq) != "aa" && eq + 1 < field.size())
+            text += " " + field.substr(0, eq) + "=" + undigits(field.substr(eq + 1));
+        at = end + 1;
+    }
+    std::erase_if(text, [](char c) { return c == '~' || c == kLoungeSeparator[0]; });
+    return text;
+}
+
+bool isRaceReport(const std::string& code)
+{
+    for (const char* report : {"~A~", "~C~", "~E~", "~G~", "~Q~", "~S~", "~B~"})
+        if (code == report)
+            return true;
+    return false;
+}
+
 void answerAsBots(LoungePeer& peer, const LoungePeer::Message& message, const std::string& sender)
 {
+    if (isRaceReport(message.code)) {
+        const std::string report = readableReport(message);
+        std::printf("lounge-demo-server: race report from %s: %s\n", sender.c_str(), report.c_str());
+        std::fflush(stdout);
+        peer.sendToAll(chatLine(kBots[2], "Race desk, " + sender + ": " + report));
+        if (message.code == "~G~") {
+            // A racer's lounge is hidden while racing: the news waits for its return ("~X~").
+            const std::lock_guard<std::mutex> lock(g_resultsLock);
+            g_resultsFrom.insert(sender);
+        }
+        return;
+    }
     if (message.code == "~1~") {
         const std::string name = LoungePeer::fields(message.payload)[0];
         peer.sendToAll(chatLine(kBots[0], "Welcome to the demo lounge, " + name + "!"));
@@ -96,13 +155,13 @@ void answerAsBots(LoungePeer& peer, const LoungePeer::Message& message, const st
         if (line.find("hello") != std::string::npos || line.find("hi") != std::string::npos)
             peer.sendToAll(chatLine(kBots[1], "Hello " + sender + "!"));
     } else if (message.code == "~5~") {
+        if (peer.script().raceMode) {
+            // The race host learns who races from where.
+            peer.sendTo(sender, "~P~127.0.0.2" + kLoungeSeparator + kBots[0].name);
+            peer.sendTo(sender, "~P~127.0.0.3" + kLoungeSeparator + kBots[1].name);
+            return;
+        }
         peer.sendToAll(chatLine(kBots[2], "Nice, " + sender + " has a race open. I will join when I am ready."));
-    } else if (message.code == "~G~") {
-        // The lounge is hidden while racing: the news waits for its return ("~X~").
-        std::printf("lounge-demo-server: result report from %s\n", sender.c_str());
-        std::fflush(stdout);
-        const std::lock_guard<std::mutex> lock(g_resultsLock);
-        g_resultsFrom.insert(sender);
     } else if (message.code == "~X~") {
         const std::lock_guard<std::mutex> lock(g_resultsLock);
         if (g_resultsFrom.erase(sender) > 0)
