@@ -464,10 +464,15 @@ TEST(LibraryHeartbeat, SilencePastTheTimeoutClosesWithLocation5000)
     EXPECT_EQ(now - sent, loggedValue(log, "  TimeSinceLastSend = "));
     EXPECT_EQ(loggedValue(log, "  HeartbeatTimeout = "), 60);
     const std::string serverEnd = "  Listener deleting server " + std::to_string(id) + "\n";
-    const size_t deleting = log.find(serverEnd + "  ~cServerData Id:" + std::to_string(id) + "\n");
-    EXPECT_NE(deleting, std::string::npos);
-    EXPECT_NE(log.find("\t\t~cServerData done!\n  Listener deleted server " + std::to_string(id) + "\n", deleting),
-              std::string::npos);
+    // The other threads may log between these lines while the library detaches: their
+    // order is what counts.
+    const size_t deleting = log.find(serverEnd);
+    ASSERT_NE(deleting, std::string::npos);
+    const size_t destructor = log.find("  ~cServerData Id:" + std::to_string(id) + "\n", deleting);
+    ASSERT_NE(destructor, std::string::npos);
+    const size_t done = log.find("\t\t~cServerData done!\n", destructor);
+    ASSERT_NE(done, std::string::npos);
+    EXPECT_NE(log.find("  Listener deleted server " + std::to_string(id) + "\n", done), std::string::npos);
     std::filesystem::remove(logName);
 }
 
