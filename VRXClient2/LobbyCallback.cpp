@@ -6,6 +6,7 @@
 
 #include "VRXClient2/CallbackBlocks.h"
 #include "VRXClient2/ChatText.h"
+#include "VRXClient2/RecordWords.h"
 #include "VRXClient2/ClientServices.h"
 #include "VRXClient2/CommunicateHolder.h"
 #include "VRXClient2/SystemLibrary.h"
@@ -34,13 +35,6 @@ enum : uint32_t {
     kRiffList = 0x401,
     kSystemError = 0xFFF,
 };
-
-uint32_t wordAt(const uint8_t* data, std::size_t offset)
-{
-    uint32_t word;
-    std::memcpy(&word, data + offset, sizeof word);
-    return word;
-}
 
 int32_t chatLevel(uint16_t type)
 {

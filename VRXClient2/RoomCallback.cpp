@@ -8,6 +8,7 @@
 
 #include "VRXClient2/CallbackBlocks.h"
 #include "VRXClient2/ChatText.h"
+#include "VRXClient2/RecordWords.h"
 #include "VRXClient2/ClientServices.h"
 #include "VRXClient2/CommunicateHolder.h"
 #include "VRXClient2/SystemLibrary.h"
@@ -53,13 +54,6 @@ constexpr char kHideUpdate[] = "RoomCallback->VRX_CHANNEL_UPDATE->Hiding Lobby R
 
 // Runs of RoomCallback in progress, only for the two nesting log lines.
 std::atomic<int32_t> g_roomNesting{0};
-
-uint32_t wordAt(const uint8_t* data, std::size_t offset)
-{
-    uint32_t word;
-    std::memcpy(&word, data + offset, sizeof word);
-    return word;
-}
 
 int32_t roomChatLevel(uint16_t type)
 {
