@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "platform/WindowsFolder.h"
 #include "platform/qt/MessageBoxes.h"
+#include "platform/qt/tests/WindowTexts.h"
 #include "tests/peers/capture/PcapFile.h"
 #include "tests/peers/capture/RaceScript.h"
 #include "tests/peers/sockets/LoungePeer.h"
@@ -106,6 +107,7 @@ private:
     fs::path m_gameLog;
     bool m_captureWasActive = false;
     QString m_captureLine;
+    QStringList m_captureCut;  // texts of the race host window not shown whole
 };
 
 void RaceCaptureTest::initTestCase()
@@ -143,6 +145,7 @@ void RaceCaptureTest::init()
     QVERIFY(m_peer->start());
     m_captureWasActive = false;
     m_captureLine.clear();
+    m_captureCut.clear();
 }
 
 void RaceCaptureTest::cleanup()
@@ -227,6 +230,7 @@ void RaceCaptureTest::hostRace(const std::function<bool()>& done)
             m_captureWasActive = capture->captureActive();
             m_captureLine = host->CaptureLine->isVisible() ? host->CaptureLine->text() : QString();
             if (!m_captureLine.isEmpty()) {
+                m_captureCut = windowtest::cutTexts(*host);
                 // The window as the user sees it with the line.
                 host->grab().save(QCoreApplication::applicationDirPath() + "/raceden2-race-host-capture-fault.png");
             }
@@ -337,6 +341,7 @@ void RaceCaptureTest::captureFaultShowsItsReasonAndTheGameStarts()
         hostRace([] { return true; });
         QVERIFY(!m_captureWasActive);
         QVERIFY2(m_captureLine.contains(c.says), qPrintable(m_captureLine));
+        QVERIFY2(m_captureCut.isEmpty(), qPrintable(m_captureCut.join(QStringLiteral("; "))));
         QVERIFY(fs::exists(m_gameLog));
         QCOMPARE(reportsOf({"~A~"}), std::vector<std::string>{"~A~Opening"});
     }
