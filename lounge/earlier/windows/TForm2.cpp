@@ -70,7 +70,7 @@ TForm2::TForm2(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(hos
     std::tie(Button1, Button2) = addButtonRow(this, layout, QStringLiteral("Add Race"), QStringLiteral("Cancel"),
                                               "Button1", "Button2", [this] { Button1Click(); },
                                               [this] { Button2Click(); });
-    resize(380, 230);
+    resize(380, 200);
 }
 
 void TForm2::racescreen(const RaceDetailsSetup& setup)
