@@ -11,9 +11,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QStyle>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
