@@ -324,6 +324,39 @@ std::optional<int> waitForExit(ProcessId pid, std::optional<uint32_t> timeoutMs)
     return code;
 }
 
+std::vector<ProcessId> childProcesses()
+{
+    std::vector<ProcessId> children;
+    const ProcessId self = ::getpid();
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    if (!proc)
+        return children;
+    while (dirent* item = ::readdir(proc.get())) {
+        char* end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        // Field 4 of the stat line, the parent's id, follows the state after the name's ")".
+        const std::string stat = readWhole(fs::path("/proc") / item->d_name / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        if (std::strtol(stat.c_str() + close + 4, nullptr, 10) == self)
+            children.push_back(static_cast<ProcessId>(pid));
+    }
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+int processEndDescriptor(ProcessId pid)
+{
+    if (pid <= 0)
+        return -1;
+    // Close-on-exec from the start.
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+}
+
 bool terminateProcess(ProcessId pid, bool force)
 {
     if (pid <= 0)

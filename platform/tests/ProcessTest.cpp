@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -163,6 +164,36 @@ TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
     EXPECT_EQ(platform::waitForExit(*pid, kBound), 128 + SIGTERM);
     EXPECT_FALSE(platform::isRunning(*pid));
     EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline.exe"), *pid));
+}
+
+// A started program is listed among the children until it was waited for; its end
+// descriptor becomes readable when it ends.
+TEST(Process, ChildrenAreListedUntilWaitedFor)
+{
+    TempFolder temp;
+    const fs::path program = copyFake(temp.path(), "apexline.exe");
+    ScopedEnv stay("FAKE_PROGRAM_STAY", "1");
+    ScopedEnv noLog("FAKE_PROGRAM_LOG", std::nullopt);
+    const auto pid = platform::startProgram(program, {}, {});
+    ASSERT_TRUE(pid);
+    const Reaper reaper{*pid};
+    const auto listed = [&] {
+        const std::vector<platform::ProcessId> children = platform::childProcesses();
+        return std::find(children.begin(), children.end(), *pid) != children.end();
+    };
+    EXPECT_TRUE(listed());
+    const int ended = platform::processEndDescriptor(*pid);
+    ASSERT_GE(ended, 0);
+    pollfd entry{ended, POLLIN, 0};
+    EXPECT_EQ(::poll(&entry, 1, 0), 0);
+
+    ASSERT_TRUE(platform::terminateProcess(*pid, true));
+    EXPECT_EQ(::poll(&entry, 1, static_cast<int>(kBound)), 1);
+    EXPECT_TRUE(listed());  // ended, not yet waited for
+    EXPECT_EQ(platform::waitForExit(*pid, kBound), 128 + SIGKILL);
+    EXPECT_FALSE(listed());
+    ::close(ended);
+    EXPECT_EQ(platform::processEndDescriptor(*pid), -1);
 }
 
 // A process whose first argument is a Windows path to an ".exe" (a game under Wine) is
