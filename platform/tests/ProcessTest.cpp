@@ -137,8 +137,9 @@ TEST(Process, OwnArgumentsFollowTheProgramName)
     EXPECT_EQ(words.size(), static_cast<std::size_t>(::testing::internal::GetArgvs().size() - 1));
 }
 
-// A program that keeps running: found by name in any case, a zero wait times out,
-// ending it is seen by wait, isRunning and the snapshot.
+// A program that keeps running: found by name in any case and among the children, a zero
+// wait times out, ending it makes its end descriptor readable and is seen by wait,
+// isRunning and the snapshot; it stays a child until it was waited for.
 TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
 {
     TempFolder temp;
@@ -159,41 +160,25 @@ TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
         }
     }
     EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline"), *pid));
-
-    ASSERT_TRUE(platform::terminateProcess(*pid));
-    EXPECT_EQ(platform::waitForExit(*pid, kBound), 128 + SIGTERM);
-    EXPECT_FALSE(platform::isRunning(*pid));
-    EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline.exe"), *pid));
-}
-
-// A started program is listed among the children until it was waited for; its end
-// descriptor becomes readable when it ends.
-TEST(Process, ChildrenAreListedUntilWaitedFor)
-{
-    TempFolder temp;
-    const fs::path program = copyFake(temp.path(), "apexline.exe");
-    ScopedEnv stay("FAKE_PROGRAM_STAY", "1");
-    ScopedEnv noLog("FAKE_PROGRAM_LOG", std::nullopt);
-    const auto pid = platform::startProgram(program, {}, {});
-    ASSERT_TRUE(pid);
-    const Reaper reaper{*pid};
-    const auto listed = [&] {
+    const auto isChild = [&] {
         const std::vector<platform::ProcessId> children = platform::childProcesses();
         return std::find(children.begin(), children.end(), *pid) != children.end();
     };
-    EXPECT_TRUE(listed());
+    EXPECT_TRUE(isChild());
     const int ended = platform::processEndDescriptor(*pid);
     ASSERT_GE(ended, 0);
-    pollfd entry{ended, POLLIN, 0};
-    EXPECT_EQ(::poll(&entry, 1, 0), 0);
+    pollfd end{ended, POLLIN, 0};
+    EXPECT_EQ(::poll(&end, 1, 0), 0);
 
-    ASSERT_TRUE(platform::terminateProcess(*pid, true));
-    EXPECT_EQ(::poll(&entry, 1, static_cast<int>(kBound)), 1);
-    EXPECT_TRUE(listed());  // ended, not yet waited for
-    EXPECT_EQ(platform::waitForExit(*pid, kBound), 128 + SIGKILL);
-    EXPECT_FALSE(listed());
+    ASSERT_TRUE(platform::terminateProcess(*pid));
+    EXPECT_EQ(::poll(&end, 1, static_cast<int>(kBound)), 1);
     ::close(ended);
+    EXPECT_TRUE(isChild());  // ended, not yet waited for
+    EXPECT_EQ(platform::waitForExit(*pid, kBound), 128 + SIGTERM);
+    EXPECT_FALSE(isChild());
     EXPECT_EQ(platform::processEndDescriptor(*pid), -1);
+    EXPECT_FALSE(platform::isRunning(*pid));
+    EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline.exe"), *pid));
 }
 
 // A process whose first argument is a Windows path to an ".exe" (a game under Wine) is

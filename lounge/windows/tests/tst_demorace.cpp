@@ -148,8 +148,7 @@ void DemoRaceTest::twoRacesInOneSessionAreBothScored()
     std::vector<std::string> times;
     for (const LoungePeer::Message& report : reports) {
         QVERIFY(report.payload.rfind("aa=", 0) == 0);
-        const std::size_t at = report.payload.find("&b=") + 3;
-        times.push_back(loungetest::undigits(report.payload.substr(at, report.payload.find('&', at) - at)));
+        times.push_back(loungetest::reportFields(report.payload)["b"]);
     }
     QCOMPARE(times, (std::vector<std::string>{"5000", "4023"}));
     for (const std::string& line : lounge.chatLines())

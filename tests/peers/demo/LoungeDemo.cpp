@@ -4,7 +4,6 @@
 #include "tests/peers/sockets/LoungePeer.h"
 
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,41 +47,11 @@ std::string chatLine(const Bot& bot, const std::string& text)
     return "~2~" + std::string(bot.name) + ":  " + text + kLoungeSeparator + bot.colour;
 }
 
-std::string clockText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
 // A text fit for a chat line: no "~" and no separator byte.
 std::string chatSafe(std::string text)
 {
     std::erase_if(text, [](char c) { return c == '~' || c == kLoungeSeparator[0]; });
     return text;
-}
-
-// The fields of a coded report ("aa=W&a=...&j=..."): "aa" as sent, the others decoded.
-std::map<std::string, std::string> reportFields(const std::string& payload)
-{
-    std::map<std::string, std::string> fields;
-    std::size_t at = 0;
-    while (at < payload.size()) {
-        std::size_t end = payload.find('&', at);
-        if (end == std::string::npos)
-            end = payload.size();
-        const std::string field = payload.substr(at, end - at);
-        const std::size_t eq = field.find('=');
-        if (eq != std::string::npos) {
-            const std::string key = field.substr(0, eq);
-            fields[key] = key == "aa" ? field.substr(eq + 1) : loungetest::undigits(field.substr(eq + 1));
-        }
-        at = end + 1;
-    }
-    return fields;
 }
 
 // A race report as the server's output shows it: the code letter, then the payload, or
@@ -92,7 +61,7 @@ std::string printedReport(const LoungePeer::Message& message)
     std::string text = message.code.substr(1, 1) + ":";
     if (message.code != "~G~" && message.code != "~Q~")
         return chatSafe(text + " " + message.payload);
-    for (const auto& [key, value] : reportFields(message.payload))
+    for (const auto& [key, value] : loungetest::reportFields(message.payload))
         if (key != "aa" && !value.empty())
             text += " " + key + "=" + value;
     return chatSafe(text);
@@ -166,7 +135,7 @@ void answer(DemoState& demo, LoungePeer& peer, const LoungePeer::Message& messag
                 if (bot.address)
                     peer.sendTo(sender, "~P~" + std::string(bot.address) + kLoungeSeparator + bot.name);
         } else if (message.code == "~G~" || message.code == "~Q~") {
-            const auto report = reportFields(message.payload);
+            const auto report = loungetest::reportFields(message.payload);
             const std::string words = message.code == "~G~" ? resultWords(report) : resultRecordWords(report);
             peer.sendToAll(chatLine(kRaceDesk, chatSafe("Race desk, " + sender + "'s race: " + words + ".")));
             // A racer's lounge is hidden while racing: the news waits for its return ("~X~").
@@ -219,7 +188,7 @@ std::string finishTimeText(long units)
 void setUpLoungeDemo(LoungePeer& peer, const LoungeDemoOptions& options)
 {
     LoungeScript script;
-    script.timeText = clockText();
+    script.timeText = LoungePeer::localTimeText("%H:%M:%S");
     script.tracksets = {"default"};
     script.raceMode = options.raceMode;
     script.followRaces = true;
@@ -244,7 +213,7 @@ void setUpLoungeDemo(LoungePeer& peer, const LoungeDemoOptions& options)
 
 void loungeDemoBeat(LoungePeer& peer, unsigned beat, bool scriptedUsers)
 {
-    const std::string now = clockText();
+    const std::string now = LoungePeer::localTimeText("%H:%M:%S");
     peer.setTimeText(now);
     peer.sendToAll("~T~" + now);
     if (scriptedUsers && beat % 3 == 0) {

@@ -30,16 +30,6 @@ bool markerAt(const std::string& text, std::size_t pos)
     return pos + 2 < text.size() && text[pos] == kTilde && text[pos + 2] == kTilde;
 }
 
-std::string clockText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M", &local);
-    return text;
-}
-
 }  // namespace
 
 LoungePeer::LoungePeer() = default;
@@ -47,6 +37,16 @@ LoungePeer::LoungePeer() = default;
 LoungePeer::~LoungePeer()
 {
     stop();
+}
+
+std::string LoungePeer::localTimeText(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof text, format, &local);
+    return text;
 }
 
 std::vector<std::string> LoungePeer::fields(const std::string& payload)
@@ -442,7 +442,7 @@ void LoungePeer::handle(Client& client, const Message& message)
         }
         std::vector<std::string> row{std::to_string(pit), client.name, part[0],
                                      part.size() > 1 ? part[1] : "", part.size() > 2 ? part[2] : "",
-                                     "Waiting", "-", "0", clockText()};
+                                     "Waiting", "-", "0", localTimeText("%H:%M")};
         m_races.push_back(row);
         announceLocked(raceListLocked());
         if (script.raceMode)

@@ -97,6 +97,8 @@ public:
     std::string userListText() const;
 
     static std::vector<std::string> fields(const std::string& payload);
+    // The local time now in a strftime format ("%H:%M" for a created race's start).
+    static std::string localTimeText(const char* format);
 
 private:
     struct Client {

@@ -7,7 +7,7 @@
 #include "lounge/tests/TestTexts.h"
 #include "tests/peers/demo/LoungeDemo.h"
 #include "tests/peers/sockets/LoungePeer.h"
-#include "tests/peers/tests/TextClient.h"
+#include "tests/peers/tests/WireClient.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 using loungetest::digits;
 using peers::LoungePeer;
-using peers::test::TextClient;
+using Client = peers::test::WireClient;
 const std::string S = peers::kLoungeSeparator;
 
 // The demo's two scripted races, as the race list sends them.
@@ -60,14 +60,14 @@ protected:
     }
 
     // Logs in with the client's version text and reads the login's answer.
-    static void logIn(TextClient& client, const std::string& name, const std::string& version)
+    static void logIn(Client& client, const std::string& name, const std::string& version)
     {
         ASSERT_TRUE(client.connected);
         ASSERT_TRUE(client.send("~M~~1~" + name + S + "coded" + S + version));
         ASSERT_NE(client.readUntil("~T~").find("~T~"), std::string::npos);
     }
 
-    static void createRace(TextClient& host, const std::string& name)
+    static void createRace(Client& host, const std::string& name)
     {
         host.forget();
         ASSERT_TRUE(host.send("~5~default" + S + name + "'s Game" + S + "Stock CD Off" + S + "8" + S + S + "0" + S));
@@ -89,7 +89,7 @@ private:
 
 TEST_F(LoungeDemoTest, HostedRaceRunsThroughTheListAndItsResultIsToldInWords)
 {
-    TextClient ann(peer.port()), bob(peer.port());
+    Client ann(peer.port()), bob(peer.port());
     logIn(ann, "ann", "v3.16");
     logIn(bob, "bob", "v3.16");
 
@@ -139,7 +139,7 @@ TEST_F(LoungeDemoTest, HostedRaceRunsThroughTheListAndItsResultIsToldInWords)
 
 TEST_F(LoungeDemoTest, EarlierClientHearsOfNoHistoryWindow)
 {
-    TextClient cy(peer.port());
+    Client cy(peer.port());
     logIn(cy, "cy", "v2beta7.5");
     createRace(cy, "cy");
     ASSERT_TRUE(cy.send("~A~Opening"));
@@ -156,19 +156,19 @@ TEST_F(LoungeDemoTest, EarlierClientHearsOfNoHistoryWindow)
 // A race does not outlive its host's connection, nor a new login of its host.
 TEST_F(LoungeDemoTest, RaceEndsWhenItsHostGoesOrLogsInAnew)
 {
-    TextClient bob(peer.port());
+    Client bob(peer.port());
     logIn(bob, "bob", "v3.16");
     for (const bool reconnect : {false, true}) {
-        auto ann = std::make_unique<TextClient>(peer.port());
+        auto ann = std::make_unique<Client>(peer.port());
         logIn(*ann, "ann", "v3.16");
         createRace(*ann, "ann");
         ASSERT_TRUE(ann->send("~A~Racing"));
         ASSERT_NE(bob.readUntil(ownRace("ann", "Racing")).find(ownRace("ann", "Racing")), std::string::npos);
         bob.forget();
-        std::unique_ptr<TextClient> again;
+        std::unique_ptr<Client> again;
         if (reconnect) {
             // A new login while the old connection is still open.
-            again = std::make_unique<TextClient>(peer.port());
+            again = std::make_unique<Client>(peer.port());
             logIn(*again, "ann", "v3.16");
         } else {
             ann->close();

@@ -1,7 +1,7 @@
 // The lounge test server itself, driven by a plain socket client: its login answer,
 // relays, pieces, recording and closing, under the thread checks of the tsan build.
 #include "tests/peers/sockets/LoungePeer.h"
-#include "tests/peers/tests/TextClient.h"
+#include "tests/peers/tests/WireClient.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 using peers::LoungePeer;
 const std::string S = peers::kLoungeSeparator;
 
-using Client = peers::test::TextClient;
+using Client = peers::test::WireClient;
 
 TEST(LoungePeerTest, AnswersLoginRelaysChatAndRecords)
 {
@@ -42,8 +42,7 @@ TEST(LoungePeerTest, AnswersLoginRelaysChatAndRecords)
     peer.sendThenClose("~2~half");
     const std::string tail = ann.readUntil("~2~half");
     EXPECT_NE(tail.find("~3~carl~9~bye~2~half"), std::string::npos);
-    ann.readUntil("never");
-    EXPECT_TRUE(ann.closedByPeer);
+    EXPECT_TRUE(ann.closedByPeer());
 }
 
 TEST(LoungePeerTest, AccountConnectionIsClosedAfterItsMessage)
@@ -52,8 +51,7 @@ TEST(LoungePeerTest, AccountConnectionIsClosedAfterItsMessage)
     ASSERT_TRUE(peer.start());
     Client client(peer.port());
     ASSERT_TRUE(client.send("~U~new" + S + "1" + S + "2"));
-    client.readUntil("never");
-    EXPECT_TRUE(client.closedByPeer);
+    EXPECT_TRUE(client.closedByPeer());
     EXPECT_EQ(peer.receivedWithCode("~U~").size(), 1u);
 }
 

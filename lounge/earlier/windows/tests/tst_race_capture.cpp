@@ -55,25 +55,6 @@ const std::string S = peers::kLoungeSeparator;
 const capturepeer::Address kOwn = {127, 0, 0, 1};
 const capturepeer::Address kBob = {127, 0, 0, 2};
 
-// Fields of a coded report: "aa" as sent, every other field through the tests' own
-// digit decoder.
-std::map<std::string, std::string> reportFields(const std::string& payload)
-{
-    std::map<std::string, std::string> out;
-    std::size_t at = 0;
-    while (at < payload.size()) {
-        std::size_t end = payload.find('&', at);
-        if (end == std::string::npos)
-            end = payload.size();
-        const std::string field = payload.substr(at, end - at);
-        const std::size_t eq = field.find('=');
-        const std::string key = field.substr(0, eq);
-        out[key] = key == "aa" ? field.substr(eq + 1) : loungetest::undigits(field.substr(eq + 1));
-        at = end + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 class RaceCaptureTest : public QObject {
@@ -302,7 +283,7 @@ void RaceCaptureTest::game2RaceIsReported()
     const std::vector<std::string> expected = {"~A~Opening", "~A~Lobby", "~C~12D ", "~B~Demo race",
                                                "~A~Racing",  "~E~60",    "~A~Lobby", "~G~"};
     QCOMPARE(reportsOf({"~A~", "~C~", "~E~", "~B~", "~G~"}), expected);
-    const std::map<std::string, std::string> fields = reportFields(m_peer->receivedWithCode("~G~")[0].payload);
+    const std::map<std::string, std::string> fields = loungetest::reportFields(m_peer->receivedWithCode("~G~")[0].payload);
     const std::map<std::string, std::string> scripted = {
         {"aa", "Quiver"}, {"a", "bob"}, {"b", "6400"}, {"c", "1"}, {"d", "1"}, {"e", "41"},
         {"f", "0"},       {"g", "ann"}, {"h", "0"},    {"i", "0"}, {"j", "Quiver"}};
@@ -319,7 +300,7 @@ void RaceCaptureTest::game1RaceEndsInAResultRecord()
     hostRace([this] { return !m_peer->receivedWithCode("~Q~").empty(); });
     const std::vector<std::string> expected = {"~A~Opening", "~A~Lobby", "~C~12F ", "~A~Racing", "~Q~"};
     QCOMPARE(reportsOf({"~A~", "~C~", "~Q~"}), expected);
-    std::map<std::string, std::string> fields = reportFields(m_peer->receivedWithCode("~Q~")[0].payload);
+    std::map<std::string, std::string> fields = loungetest::reportFields(m_peer->receivedWithCode("~Q~")[0].payload);
     QCOMPARE(fields["aa"], std::string("Quiver"));
     QCOMPARE(fields["a"], std::string("bob"));
     QCOMPARE(fields["b"].substr(fields["b"].size() - 2), std::string("33"));
@@ -387,7 +368,7 @@ void RaceCaptureTest::demoRaceNamesEachRacer()
 
     std::vector<std::string> names;
     for (const LoungePeer::Message& report : m_peer->receivedWithCode("~G~")) {
-        const std::map<std::string, std::string> fields = reportFields(report.payload);
+        const std::map<std::string, std::string> fields = loungetest::reportFields(report.payload);
         names.push_back(fields.at("a") + " " + fields.at("b") + " " + fields.at("e") + " host " + fields.at("g"));
     }
     const std::vector<std::string> expected = {"Marta 6400 41 host ann", "Jonas 7100 2C host ann",
