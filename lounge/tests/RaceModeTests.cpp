@@ -270,8 +270,11 @@ TEST_F(RaceModeTest, GameTwoStartsOnceFromTheGameFolder)
     EXPECT_TRUE(state.raceStarted);
     EXPECT_TRUE(platform::isRunning(state.gamePid));
 
+    view.lines.clear();
     EXPECT_EQ(mode.axstart("anything").outcome, GameLauncher::Outcome::AlreadyRunning);
     EXPECT_TRUE(view.boxes.empty());
+    // The lounge says why no game starts: the race goes on in the one that runs.
+    EXPECT_EQ(view.lines, std::vector<std::string>{kGameStillRunningLine});
 
     ::unsetenv("FAKE_PROGRAM_STAY");
     ASSERT_TRUE(waitForLog());
