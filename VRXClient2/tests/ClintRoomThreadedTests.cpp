@@ -365,6 +365,60 @@ TEST_F(Room, RoomEvents)
     EXPECT_STREQ(GetCurrentRoomName(), "LOBBY");
 }
 
+// GetRoomUpdate: the system library fills in nothing, so the game gets the room as the
+// list holds it and the room stays listed; a blank answer is no answer; a filled one
+// updates the entry.
+TEST_F(Room, RoomUpdateKeepsTheHeldEntryUnlessTheAnswerIsFilled)
+{
+    connectRoom();
+    ChannelRequest update{};
+    update.commId = kRace;
+    update.protocol = 33;
+    std::strcpy(update.channelName, "Race 1");
+    std::strcpy(update.channelTag, "pw");
+    std::strcpy(reinterpret_cast<char*>(update.channelData), "2|0|0|0|8|0:held");
+    update.channelValue = 5;
+    deliverRoom(0x219, bytesOf(update));
+    ChannelRequest filled = update;
+    std::strcpy(reinterpret_cast<char*>(filled.channelData), "2|0|0|0|8|0:new");
+    const ChannelRequest blank{};
+    struct Row {
+        const char* what;
+        const ChannelRequest* answer;
+        const char* data;  // in the game's record and in the list afterwards
+        uint16_t fifthValue;  // the list's (an update leaves it) or the answer's
+    } rows[] = {
+        {"nothing filled", nullptr, "2|0|0|0|8|0:held", 0},
+        {"a blank answer", &blank, "2|0|0|0|8|0:held", 0},
+        {"a filled answer", &filled, "2|0|0|0|8|0:new", 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeSys_SetChannelData(row.answer);
+        game.clear();
+        ASSERT_EQ(GetRoomUpdate("Race 1"), 0);
+        const auto calls = roomCalls("Race 1");
+        ASSERT_EQ(calls.size(), 1u);
+        const ChannelEntry& told = calls[0].record.entry;
+        EXPECT_EQ(calls[0].change, VRXC_UPDATE_ITEM);
+        EXPECT_EQ(told.commId, kRace);
+        EXPECT_EQ(told.channelType, 33u);
+        EXPECT_STREQ(told.password, "pw");
+        EXPECT_EQ(told.kind, 2);
+        EXPECT_EQ(told.fifthValue, row.fifthValue);
+        EXPECT_STREQ(reinterpret_cast<const char*>(told.channelData), row.data);
+        VRXChannelListObject& list = object()->mRoomInfo.ChannelObject;
+        const int32_t index = list.FindChannel("Race 1", 0);
+        ASSERT_GE(index, 0);
+        ChannelRecord held;
+        ASSERT_EQ(list.GetChannelRecord(&held, index), 0);
+        EXPECT_EQ(held.entry.commId, kRace);
+        EXPECT_STREQ(reinterpret_cast<const char*>(held.entry.channelData), row.data);
+    }
+    FakeSys_SetChannelData(nullptr);
+    enterRace();  // the room is still there to enter
+}
+
 // Room chat reaches the game with the ids in front of one-user texts skipped; chat of
 // another room is not passed on.
 TEST_F(Room, RoomChat)
