@@ -152,6 +152,14 @@ TEST_F(Room, ArgumentAndStateRules)
          "VRXSendMessage"},
         {"empty system message", [] { return SendSystemMessageToRoom("", 0); }, VRX_PARAMETERS_INVALID,
          "VRXSendCommand"},
+        // The record (2 + size bytes) must fit one message body of 65,531 bytes: the size
+        // is refused before anything is allocated or copied.
+        {"system message one byte over a body", [] { return SendSystemMessageToRoom("hi", 65530); },
+         VRX_PARAMETERS_INVALID, "VRXSendCommand"},
+        {"system message of size 2^32 - 2 (2 + size wraps to 0)",
+         [] { return SendSystemMessageToRoom("hi", 0xFFFFFFFEu); }, VRX_PARAMETERS_INVALID, "VRXSendCommand"},
+        {"system message of size 2^32 - 1", [] { return SendSystemMessageToRoom("hi", 0xFFFFFFFFu); },
+         VRX_PARAMETERS_INVALID, "VRXSendCommand"},
     };
     const auto run = [](const auto& rows) {
         for (const Row& row : rows) {
@@ -181,6 +189,10 @@ TEST_F(Room, ArgumentAndStateRules)
     ASSERT_EQ(SendSystemMessageToRoom("hey", 3), 0);
     EXPECT_EQ(FakeSys_LastRecord("VRXSendCommand", payload, sizeof payload), 5);
     EXPECT_EQ(std::string(payload, 5), std::string("\0\0hey", 5));
+    // The largest: a record of exactly one message body.
+    const std::string longest(65529, 'm');
+    ASSERT_EQ(SendSystemMessageToRoom(longest.c_str(), 65529), 0);
+    EXPECT_EQ(FakeSys_LastRecord("VRXSendCommand", payload, sizeof payload), 65531);
     // Kick from the system: the room server, then the lobby server.
     ASSERT_EQ(KickUserOutOfSystem(8), 0);
     EXPECT_EQ(lastCall("VRXSendCommand"), "1,0,513,4");
