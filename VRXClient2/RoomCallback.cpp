@@ -143,6 +143,12 @@ void VRXCommunicate::notifyRoomEntry(int32_t index, int32_t change, const char* 
         notifyRoom(record, change, hidingText);
 }
 
+uint32_t VRXCommunicate::slotHeadWordLocked(bool& dropped)
+{
+    dropped = mSlotsOfLeftRoom.exchange(false) && mSlotList.Clear();
+    return mSlotList.HeadWord();
+}
+
 void VRXCommunicate::notifyCurrentRoomWithSlots()
 {
     VRXChannelListObject& list = mRoomInfo.ChannelObject;
@@ -150,10 +156,13 @@ void VRXCommunicate::notifyCurrentRoomWithSlots()
     ChannelRecord record;
     if (index < 0 || list.GetChannelRecord(&record, index) != 0)
         return;
+    bool dropped;
     {
         std::lock_guard guard(mLock);
-        record.entry.reserved316 = mSlotList.HeadWord();
+        record.entry.reserved316 = slotHeadWordLocked(dropped);
     }
+    if (dropped)
+        LogLine(-3, "Slot list of the room left cleared");
     notifyRoom(record, VRXC_UPDATE_ITEM, kHideUpdate);
 }
 
@@ -467,10 +476,13 @@ void VRXCommunicate::handleRoomEvent(uint32_t opcode, const uint8_t* data, uint3
         ChannelRecord record = VRXChannelListObject::RecordFromRequest(update);
         record.entry.masterUserId = master;
         record.entry.fourthValue = 0;
+        bool dropped;
         {
             std::lock_guard guard(mLock);
-            record.entry.reserved316 = mSlotList.HeadWord();
+            record.entry.reserved316 = slotHeadWordLocked(dropped);
         }
+        if (dropped)
+            LogLine(-3, "Slot list of the room left cleared");
         notifyRoom(record, VRXC_UPDATE_ITEM, kHideUpdate);
         list.UpdateChannel(&update);
         LogLine(-3, "Room %lu:%s Updated (CD=%s...)", static_cast<unsigned long>(update.commId),

@@ -377,6 +377,51 @@ TEST_F(Room, RoomEvents)
     EXPECT_STREQ(GetCurrentRoomName(), "LOBBY");
 }
 
+// A slot list is taken whatever its rooms while the slot list is empty; a room change
+// never leaves the previous room's slots in front of the game, also when the new room's
+// list is empty.
+TEST_F(Room, SlotListsAndRoomChanges)
+{
+    connectRoom();
+    enterRace();
+    deliverRoom(0x226, word(2) + bytesOf(slot(6, 9, 1, 1)) + bytesOf(slot(kRace, 8, 2, 1)));
+    const auto slotsOf = [&](const char* room) {
+        std::vector<uint32_t> users;
+        const auto calls = roomCalls(room);
+        if (!calls.empty())
+            for (const SlotInfo& node : calls.back().slots)
+                users.push_back(node.userId);
+        return users;
+    };
+    EXPECT_EQ(slotsOf("Race 1"), (std::vector<uint32_t>{8, 9}));
+    deliverRoom(0x225, bytesOf(slot(kRace, kOwnId, 3, 1)));
+    EXPECT_EQ(slotsOf("Race 1"), (std::vector<uint32_t>{kOwnId, 8, 9}));
+
+    // Into "Race 2", where nobody holds a slot.
+    FakeSys_ClearReactions("VRXGetUserList");
+    FakeSys_ClearReactions("VRXGetReadyList");
+    const std::string users = userList(6, {user(kOwnId, "ann")});
+    FakeSys_OnCall("VRXGetUserList", 0x211, users.data(), static_cast<uint32_t>(users.size()), kFakeSysFromThread);
+    const std::string ready = readyList({{6, kOwnId, 0, 1}});
+    FakeSys_OnCall("VRXGetReadyList", 0x210, ready.data(), static_cast<uint32_t>(ready.size()), kFakeSysFromThread);
+    const std::string noSlots = word(0);
+    FakeSys_OnCall("VRXGetSlotList", 0x226, noSlots.data(), static_cast<uint32_t>(noSlots.size()),
+                   kFakeSysFromThread);
+    game.clear();
+    ASSERT_EQ(ChangeToRoom("Race 2", ""), 0);
+    ASSERT_EQ(FakeSys_WaitDelivered(5000), 1);
+    ASSERT_FALSE(roomCalls("Race 2").empty());
+    EXPECT_EQ(slotsOf("Race 2"), std::vector<uint32_t>{});
+    // The room's own update shows no old slot either, and a slot taken there is the only one.
+    ChannelRequest update{};
+    update.commId = 6;
+    std::strcpy(update.channelName, "Race 2");
+    deliverRoom(0x219, bytesOf(update));
+    EXPECT_EQ(slotsOf("Race 2"), std::vector<uint32_t>{});
+    deliverRoom(0x225, bytesOf(slot(6, 8, 1, 1)));
+    EXPECT_EQ(slotsOf("Race 2"), std::vector<uint32_t>{8});
+}
+
 // GetRoomUpdate: the system library fills in nothing, so the game gets the room as the
 // list holds it and the room stays listed; a blank answer is no answer; a filled one
 // updates the entry.
