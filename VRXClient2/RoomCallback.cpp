@@ -423,7 +423,7 @@ void VRXCommunicate::handleRoomEvent(uint32_t opcode, const uint8_t* data, uint3
         LogLine(-3, "%s,VRX_READY_LIST", when);
         uint32_t ready = 0, master = 0;
         if (!mReadyList.ProcessReadyList(data, length, ready, master)) {
-            LogLine(-1, "Ready list dropped: not one of room %d within %u bytes", mReadyList.CommId(), length);
+            LogLine(-1, "Ready list dropped: not of room %d, or %u bytes hold no count", mReadyList.CommId(), length);
             return;
         }
         const std::string name = master ? roomUserName(master) : FormatText("*Player %d*", 0);

@@ -286,6 +286,40 @@ TEST_F(Room, ReadyRequests)
     EXPECT_EQ(object()->CountReadyPlayers(), 2);  // ann earlier, bob now; the stale list took nothing
 }
 
+// A ready list longer than its record keeps what the record holds (entering the room ends);
+// each ready event logs whether the user was added or already listed and that the game is
+// called.
+TEST_F(Room, OverLongReadyListAndReadyEventLogLines)
+{
+    connectRoom();
+    const std::string users = userList(kRace, {user(kOwnId, "ann"), user(8, "bob")});
+    FakeSys_OnCall("VRXGetUserList", 0x211, users.data(), static_cast<uint32_t>(users.size()), kFakeSysFromThread);
+    const std::string overLong = word(1000) + bytesOf(ReadyRecord{kRace, kOwnId, 0, 1}) +
+                                 bytesOf(ReadyRecord{kRace, 8, 1, 0});
+    FakeSys_OnCall("VRXGetReadyList", 0x210, overLong.data(), static_cast<uint32_t>(overLong.size()),
+                   kFakeSysFromThread);
+    ASSERT_EQ(ChangeToRoom("Race 1", ""), 0);
+    EXPECT_EQ(game.ready(), (std::vector<std::pair<uint32_t, uint32_t>>{{kOwnId, 0x100}, {8, 0x200}}));
+    EXPECT_EQ(object()->CountReadyPlayers(), 1);
+
+    const std::size_t before = logText().size();
+    deliverRoom(0x109, bytesOf(ReadyRecord{kRace, 9, 1, 0}));
+    deliverRoom(0x109, bytesOf(ReadyRecord{kRace, 9, 0, 0}));
+    const std::string log = logText().substr(before);
+    const std::size_t added = log.find("Adding user to ready list\n");
+    const std::size_t calledNew = log.find("Calling Ready Callback\n");
+    const std::size_t listed = log.find("User was already in ready list\n");
+    const std::size_t calledListed = log.find("Calling user callback\n");
+    ASSERT_NE(added, std::string::npos) << log;
+    ASSERT_NE(calledNew, std::string::npos) << log;
+    ASSERT_NE(listed, std::string::npos) << log;
+    ASSERT_NE(calledListed, std::string::npos) << log;
+    EXPECT_LT(added, calledNew);
+    EXPECT_LT(calledNew, listed);
+    EXPECT_LT(listed, calledListed);
+    EXPECT_EQ(object()->CountReadyPlayers(), 1);  // ann not ready, bob ready, user 9 not ready
+}
+
 // Room events: the game calls and the state they leave, with stale and hostile records.
 TEST_F(Room, RoomEvents)
 {
