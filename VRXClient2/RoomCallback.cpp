@@ -563,8 +563,7 @@ void VRXCommunicate::handleRoomEvent(uint32_t opcode, const uint8_t* data, uint3
         return;
     case kMonitorMessage:
         LogLine(-3, "%s,VRX_MONITOR_MESSAGE", when);
-        // The decoded record: a 16-bit word, then the text as the sender gave it.
-        LogLine(-3, "NOTICE: %s", length > 2 ? TextWithin(data + 2, length - 2).c_str() : "");
+        LogLine(-3, "NOTICE: %s", MonitorMessageText(data, length).c_str());
         return;
     case kRiffList:
         LogLine(-3, "%s,VRX_RIFF_LIST", when);

@@ -388,7 +388,8 @@ TEST_F(Room, RoomEvents)
         {"game server started", 0x21C, word(kRace),
          [&] { EXPECT_EQ(roomCalls("Race 1").back().record.entry.gameServerState, 1); }},
         {"game server info, no data", 0x20D, "", [&] { EXPECT_EQ(object()->mRoomInfo.state.load(), 4); }},
-        {"chat to the lobby", 0x305, std::string("\0\0notice", 8), [&] {}},
+        {"system message", 0x305, std::string("\0\0notice", 8),
+         [&] { EXPECT_NE(logText().find("NOTICE: notice\n"), std::string::npos); }},
         {"booted from the room", 0x21A, word(kRace) + word(8),
          [&] {
              EXPECT_TRUE(chatSaid("User 8 booted you from the room."));
