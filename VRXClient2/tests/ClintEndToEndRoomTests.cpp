@@ -18,6 +18,7 @@
 
 #include "BinderTestSupport.h"
 #include "ClintTestSupport.h"
+#include "VRXClient2/GameWatcher.h"
 #include "VRXClient2/include/VRXClint.h"
 #include "platform/Registry.h"
 #include "tests/peers/sockets/LobbyEvents.h"
@@ -67,6 +68,25 @@ std::vector<std::string> launchedArguments(const fs::path& report)
         if (line.rfind("arg", 0) == 0)
             argv.push_back(line.substr(line.find('=') + 1));
     return argv;
+}
+
+pid_t launchedPid(const fs::path& report)
+{
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("pid=", 0) == 0)
+            return static_cast<pid_t>(std::stol(line.substr(4)));
+    return 0;
+}
+
+// The state letter of a process ('Z': ended and not collected), 0 when there is none.
+char processState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
 }
 
 std::vector<std::string> launchedDescriptors(const fs::path& report)
@@ -347,6 +367,37 @@ TEST_F(RoomEndToEnd, RoomsChatSlotsReadyGameStartAndKick)
     ASSERT_EQ(DisconnectFromRoomServer(), 0);
     EXPECT_EQ(SendChatToRoom("x", 1), VRX_NOT_CONNECTED);
     ASSERT_EQ(DisconnectFromLobbyServer(), 0);
+}
+
+// ExitCommunicate while the room's game runs returns without waiting for it; the game
+// runs on, nobody hears of its end, and it is collected when it ends (no zombie, no
+// watcher thread left).
+TEST_F(RoomEndToEnd, GameStillRunningAtExitIsCollectedWhenItEnds)
+{
+    room().setPlayersNeeded(1);
+    ASSERT_EQ(ConnectToLobbyServer("ann", 11, "127.0.0.1", lobby.port(), nullptr, 0), 0);
+    ASSERT_EQ(ConnectToRoomServer("AX Race Server", ""), 0);
+    RoomDescription race{};
+    std::strcpy(race.roomName, "Race 1");
+    ASSERT_EQ(ChangeToCreatedRoom(&race), 0);
+    ASSERT_EQ(RoomReadyPlayer(1), 0);
+    std::ofstream(gameFolder / "hold").put('\n');
+    game.commandText = "-room $7";
+    ASSERT_EQ(StartGameServer(1), 0);
+    ASSERT_TRUE(eventually([&] { return launchedPid(gameFolder / "launched.txt") > 0; }));
+    ASSERT_TRUE(eventually([&] { return game.gameRunning().size() >= 1; }));
+    const pid_t pid = launchedPid(gameFolder / "launched.txt");
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ExitCommunicate(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // the game holds for up to a minute
+    const char running = processState(pid);
+    EXPECT_TRUE(running == 'S' || running == 'R') << running;
+
+    std::ofstream(gameFolder / "release").put('\n');
+    EXPECT_TRUE(eventually([&] { return processState(pid) == 0; })) << "state " << processState(pid);
+    EXPECT_TRUE(eventually([&] { return vrxclient::GameWatcher::Running() == 0; }));
+    EXPECT_EQ(game.gameRunning(), (std::vector<std::pair<uint32_t, int32_t>>{{11, 1}}));
 }
 
 // Two example players as child programs: rooms, chat, slots, ready, the game started

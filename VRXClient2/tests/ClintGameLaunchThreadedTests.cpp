@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,6 +167,7 @@ namespace {
 
 // What one start of the fake game reported.
 struct GameReport {
+    pid_t pid = 0;
     std::string folder;
     Args argv;
     std::vector<int> descriptors;
@@ -180,6 +182,8 @@ std::vector<GameReport> readReports(const fs::path& file)
         if (line == "end") {
             reports.push_back(current);
             current = {};
+        } else if (line.rfind("pid=", 0) == 0) {
+            current.pid = std::stoi(line.substr(4));
         } else if (line.rfind("cwd=", 0) == 0) {
             current.folder = line.substr(4);
         } else if (line.rfind("arg", 0) == 0) {
@@ -269,6 +273,37 @@ protected:
 
 using States = std::vector<std::pair<uint32_t, int32_t>>;
 
+// The state letter of a process ('Z' for one that ended and was not collected), 0 when
+// there is no such process.
+char processState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+}
+
+std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+template <typename Condition>
+bool within(std::chrono::milliseconds bound, Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 }  // namespace
 
 // The room launch returns while the game runs; the game gets exactly the argument vector
@@ -300,6 +335,52 @@ TEST_F(LaunchFixture, RoomGameRunsWithArgumentVectorFolderAndStandardDescriptors
     EXPECT_EQ(started[0].descriptors, (std::vector<int>{0, 1, 2}));
     ::close(inheritable);
     ::close(socket);
+}
+
+// The room game outlives its launcher (ExitCommunicate destroys the object that holds it),
+// which does not wait for it; nobody hears of its end afterwards, yet it is collected when
+// it ends: no zombie, and no watcher thread left.
+TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
+{
+    using namespace std::chrono_literals;
+    std::ofstream(gameFolder / "hold").put('\n');
+    const std::size_t threadsBefore = threadCount();
+    auto owner = std::make_unique<GameLauncher>(readSystemValue);
+    ASSERT_EQ(owner->LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
+    ASSERT_TRUE(within(20s, [&] { return reports().size() == 1; }));
+    const pid_t pid = reports()[0].pid;
+    ASSERT_GT(pid, 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    owner.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    const char running = processState(pid);
+    EXPECT_TRUE(running == 'S' || running == 'R') << running;
+
+    std::ofstream(gameFolder / "release").put('\n');
+    EXPECT_TRUE(within(20s, [&] { return processState(pid) == 0; })) << "state " << processState(pid);
+    EXPECT_TRUE(within(20s, [&] { return threadCount() == threadsBefore; }));
+    EXPECT_EQ(vrxclient::GameWatcher::Running(), 0u);
+    EXPECT_EQ(statesNow(), (States{{42, 1}}));
+}
+
+// Unloading the library stops the watchers at once, whatever the games do.
+TEST_F(LaunchFixture, StoppingAllWatchersWaitsForNoGame)
+{
+    using namespace std::chrono_literals;
+    std::ofstream(gameFolder / "hold").put('\n');
+    ASSERT_EQ(launcher.LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
+    ASSERT_TRUE(within(20s, [&] { return reports().size() == 1; }));
+    const pid_t pid = reports()[0].pid;
+    EXPECT_EQ(vrxclient::GameWatcher::Running(), 1u);
+    const auto start = std::chrono::steady_clock::now();
+    vrxclient::GameWatcher::StopAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(vrxclient::GameWatcher::Running(), 0u);
+    std::ofstream(gameFolder / "release").put('\n');
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);  // nobody else collected it
+    EXPECT_EQ(statesNow(), (States{{42, 1}}));
 }
 
 // The game may write its command text without an ending zero: it is read within the size.
