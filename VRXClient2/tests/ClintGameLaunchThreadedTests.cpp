@@ -441,6 +441,13 @@ TEST_F(LaunchFixture, LaunchFailuresStartNothingAndAlwaysTellTheEnd)
 // Single play waits for the game, pumping; an unstartable game is -12, not success.
 TEST_F(LaunchFixture, SinglePlayWaitsForTheGameAndReportsAnUnstartableOne)
 {
+    // The game runs until the wait has pumped once (it could end before the first look).
+    std::ofstream(gameFolder / "hold").put('\n');
+    callbacks.pumpAndIdle = [this] {
+        if (++pumps == 1)
+            std::ofstream(gameFolder / "release").put('\n');
+        return 0;
+    };
     ASSERT_EQ(launcher.StartSinglePlayerGame(callbacks, "AX Race Server", 42), VRX_OK);
     EXPECT_EQ(commandTextSize, 256u);
     EXPECT_EQ(statesNow(), (States{{42, 1}, {42, 0}}));
