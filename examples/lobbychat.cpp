@@ -323,13 +323,17 @@ bool inRoom(const Library& library)
     return room && *room && std::strcmp(room, "NONE") != 0;
 }
 
-// The id of a room user by name, or of a number given as such; 0 when unknown.
+// The id of a user by name (a room user first, then any user a line named), or of a number
+// given as such; 0 when unknown.
 uint32_t userIdOf(const std::string& name)
 {
     {
         std::lock_guard guard(g_usersLock);
         if (const auto found = g_roomUsers.find(name); found != g_roomUsers.end())
             return found->second;
+        for (const auto& [id, known] : g_names)
+            if (known == name)
+                return id;
     }
     char* end = nullptr;
     const unsigned long number = std::strtoul(name.c_str(), &end, 10);
