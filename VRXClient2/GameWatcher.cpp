@@ -26,6 +26,13 @@ Registry& registry()
     return *instance;
 }
 
+// At process exit, or when the library is unloaded, the watchers are stopped and their
+// threads joined (also those whose game ended after ExitCommunicate, which nobody else
+// joins).
+struct StopWatchersAtExit {
+    ~StopWatchersAtExit() { GameWatcher::StopAll(); }
+} g_stopWatchersAtExit;
+
 }  // namespace
 
 std::shared_ptr<GameWatcher> GameWatcher::Start(platform::ProcessId pid, Ended ended)

@@ -5,9 +5,9 @@
 //
 // Watchers belong to the library, not to the communicate object: when the object goes
 // (ExitCommunicate) the game may still be running, and its watcher goes on without telling
-// anybody until the game ends, collects it and ends too. Only unloading the library stops
-// the watchers early (their code goes with it); a game still running then is left to run
-// and is not collected by this library.
+// anybody until the game ends, collects it and ends too. Only unloading the library (or
+// the process's end) stops the watchers early (their code goes with it); a game still
+// running then is left to run and is not collected by this library.
 #pragma once
 
 #include <condition_variable>
@@ -28,7 +28,7 @@ public:
     // was collected), unless Release came first.
     static std::shared_ptr<GameWatcher> Start(platform::ProcessId pid, Ended ended);
     // Stops every watcher and waits for its thread, without waiting for any game (the
-    // library is being unloaded).
+    // library is being unloaded or the process ends; also run then by itself).
     static void StopAll();
     // Watcher threads not yet ended.
     static std::size_t Running();

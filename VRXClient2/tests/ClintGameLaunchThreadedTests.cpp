@@ -344,6 +344,7 @@ TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
 {
     using namespace std::chrono_literals;
     std::ofstream(gameFolder / "hold").put('\n');
+    std::thread([] {}).join();  // a sanitizer may start a thread of its own with the first one
     const std::size_t threadsBefore = threadCount();
     auto owner = std::make_unique<GameLauncher>(readSystemValue);
     ASSERT_EQ(owner->LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
