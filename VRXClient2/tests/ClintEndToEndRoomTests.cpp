@@ -44,19 +44,6 @@ constexpr char kGameKey[] =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\apexline.exe";
 constexpr uint32_t kRaceServerComm = 5;
 
-// Waits (bounded) until the condition holds, polling.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds bound = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 bool chatHas(const Game& game, const std::string& text)
 {
     for (const ChatLine& line : game.chat())
@@ -82,16 +69,6 @@ pid_t launchedPid(const fs::path& report)
         if (line.rfind("pid=", 0) == 0)
             return static_cast<pid_t>(std::stol(line.substr(4)));
     return 0;
-}
-
-// The state letter of a process ('Z': ended and not collected), 0 when there is none.
-char processState(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
 }
 
 std::vector<std::string> launchedDescriptors(const fs::path& report)

@@ -25,19 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Polls until the condition holds, at most 10 s.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 const std::vector<peers::lobby::Channel> kChannels = {
     {"CTRL", 0, 33, "", 0, ""}, {"LOBBY", 1, 33, "", 0, ""}, {"Alpha", 2, 33, "", 0, "a"}, {"Beta", 3, 33, "", 0, "b"}};
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "BinderTestSupport.h"
+#include "ClintTestSupport.h"
 #include "platform/Registry.h"
 #include "platform/SystemMessageBox.h"
 
@@ -273,35 +274,12 @@ protected:
 
 using States = std::vector<std::pair<uint32_t, int32_t>>;
 
-// The state letter of a process ('Z' for one that ended and was not collected), 0 when
-// there is no such process.
-char processState(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
-}
-
 std::size_t threadCount()
 {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
         ++count;
     return count;
-}
-
-template <typename Condition>
-bool within(std::chrono::milliseconds bound, Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 }  // namespace
@@ -348,19 +326,20 @@ TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
     const std::size_t threadsBefore = threadCount();
     auto owner = std::make_unique<GameLauncher>(readSystemValue);
     ASSERT_EQ(owner->LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
-    ASSERT_TRUE(within(20s, [&] { return reports().size() == 1; }));
+    ASSERT_TRUE(clinttest::eventually([&] { return reports().size() == 1; }));
     const pid_t pid = reports()[0].pid;
     ASSERT_GT(pid, 0);
 
     const auto start = std::chrono::steady_clock::now();
     owner.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    const char running = processState(pid);
+    const char running = clinttest::processState(pid);
     EXPECT_TRUE(running == 'S' || running == 'R') << running;
 
     std::ofstream(gameFolder / "release").put('\n');
-    EXPECT_TRUE(within(20s, [&] { return processState(pid) == 0; })) << "state " << processState(pid);
-    EXPECT_TRUE(within(20s, [&] { return threadCount() == threadsBefore; }));
+    EXPECT_TRUE(clinttest::eventually([&] { return clinttest::processState(pid) == 0; }))
+        << "state " << clinttest::processState(pid);
+    EXPECT_TRUE(clinttest::eventually([&] { return threadCount() == threadsBefore; }));
     EXPECT_EQ(vrxclient::GameWatcher::Running(), 0u);
     EXPECT_EQ(statesNow(), (States{{42, 1}}));
 }
@@ -371,7 +350,7 @@ TEST_F(LaunchFixture, StoppingAllWatchersWaitsForNoGame)
     using namespace std::chrono_literals;
     std::ofstream(gameFolder / "hold").put('\n');
     ASSERT_EQ(launcher.LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
-    ASSERT_TRUE(within(20s, [&] { return reports().size() == 1; }));
+    ASSERT_TRUE(clinttest::eventually([&] { return reports().size() == 1; }));
     const pid_t pid = reports()[0].pid;
     EXPECT_EQ(vrxclient::GameWatcher::Running(), 1u);
     const auto start = std::chrono::steady_clock::now();
