@@ -71,7 +71,8 @@ TEST_F(EndToEnd, LoginChannelsUsersAndChatBothWays)
     const int32_t usersBefore = GetLobbyUserCount();
     ASSERT_TRUE(peer.sendRaw(0, peers::lobby::userJoined(12, "bob")));
     ASSERT_TRUE(eventually([&] { return chatHas("bob", "User logged on."); }));
-    EXPECT_EQ(GetLobbyUserCount(), usersBefore + 1);
+    // The game hears of the user before the count grows.
+    EXPECT_TRUE(eventually([&] { return GetLobbyUserCount() == usersBefore + 1; }));
     ASSERT_TRUE(peer.sendRaw(0, peers::lobby::channelChat(12, 0, "hello ann")));
     ASSERT_TRUE(eventually([&] { return chatHas("bob", "hello ann", 1); }));
     // A line to this user alone arrives without the target id in front of it.
@@ -95,7 +96,7 @@ TEST_F(EndToEnd, LoginChannelsUsersAndChatBothWays)
 
     ASSERT_TRUE(peer.sendRaw(0, peers::lobby::userLeft(12)));
     ASSERT_TRUE(eventually([&] { return chatHas("*Player 12*", "User logged off."); }));
-    EXPECT_EQ(GetLobbyUserCount(), usersBefore);
+    EXPECT_TRUE(eventually([&] { return GetLobbyUserCount() == usersBefore; }));
     EXPECT_EQ(DisconnectFromLobbyServer(), 0);
     EXPECT_TRUE(peer.waitForClientClosed(0, 10s));
 }
