@@ -143,11 +143,7 @@ void VRXCommunicate::notifyRoomEntry(int32_t index, int32_t change, const char* 
         notifyRoom(record, change, hidingText);
 }
 
-uint32_t VRXCommunicate::slotHeadWordLocked(bool& dropped)
-{
-    dropped = mSlotsOfLeftRoom.exchange(false) && mSlotList.Clear();
-    return mSlotList.HeadWord();
-}
+bool VRXCommunicate::dropSlotsOfLeftRoomLocked() { return mSlotsOfLeftRoom.exchange(false) && mSlotList.Clear(); }
 
 void VRXCommunicate::notifyCurrentRoomWithSlots()
 {
@@ -159,7 +155,8 @@ void VRXCommunicate::notifyCurrentRoomWithSlots()
     bool dropped;
     {
         std::lock_guard guard(mLock);
-        record.entry.reserved316 = slotHeadWordLocked(dropped);
+        dropped = dropSlotsOfLeftRoomLocked();
+        record.entry.reserved316 = mSlotList.HeadWord();
     }
     if (dropped)
         LogLine(-3, "Slot list of the room left cleared");
@@ -479,7 +476,8 @@ void VRXCommunicate::handleRoomEvent(uint32_t opcode, const uint8_t* data, uint3
         bool dropped;
         {
             std::lock_guard guard(mLock);
-            record.entry.reserved316 = slotHeadWordLocked(dropped);
+            dropped = dropSlotsOfLeftRoomLocked();
+        record.entry.reserved316 = mSlotList.HeadWord();
         }
         if (dropped)
             LogLine(-3, "Slot list of the room left cleared");

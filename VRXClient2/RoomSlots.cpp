@@ -52,7 +52,7 @@ void VRXCommunicate::onSlotUpdate(const uint8_t* data, const char* when)
     bool dropped;
     {
         std::lock_guard guard(mLock);
-        slotHeadWordLocked(dropped);
+        dropped = dropSlotsOfLeftRoomLocked();
         change = mSlotList.Update(record, mRoomInfo.ChannelObject.GetCurrentCommId());
     }
     if (dropped)
@@ -95,7 +95,7 @@ void VRXCommunicate::onSlotList(const uint8_t* data, uint32_t length, const char
     std::vector<uint32_t> added;
     {
         std::lock_guard guard(mLock);
-        slotHeadWordLocked(dropped);
+        dropped = dropSlotsOfLeftRoomLocked();
         mSlotList.Replace(records.data(), count, mRoomInfo.ChannelObject.GetCurrentCommId(), cleared, refused,
                           added);
     }

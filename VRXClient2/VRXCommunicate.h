@@ -210,9 +210,9 @@ private:
     void notifyRoom(const ChannelRecord& record, int32_t change, const char* hidingText) const;
     void notifyRoomEntry(int32_t index, int32_t change, const char* hidingText) const;
     void notifyCurrentRoomWithSlots();
-    // Under mLock: the slot list's head for a notification, the left room's nodes dropped
-    // first; `dropped` tells whether there were any.
-    uint32_t slotHeadWordLocked(bool& dropped);
+    // Under mLock: drops the nodes of a room left since the slot list was last changed or
+    // shown; whether there were any.
+    bool dropSlotsOfLeftRoomLocked();
     void setGameServerState(uint32_t commId, uint8_t state, const char* hidingText);
     void setRoomChannelMaster(const uint8_t* data, uint32_t length);
     void onSlotUpdate(const uint8_t* data, const char* when);
