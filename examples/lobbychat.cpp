@@ -166,7 +166,8 @@ void roomChannel(void*, const ChannelRecord* record, int32_t change)
     std::string slots, namedSlots;
     for (const SlotInfo* node = SlotListHead(record->entry.reserved316); node; node = node->next) {
         slots += (slots.empty() ? "" : ",") + std::to_string(node->userId) + ":" + std::to_string(node->slot);
-        namedSlots += (namedSlots.empty() ? "" : ", ") + nameOf(node->userId) + " in slot " + std::to_string(node->slot);
+        namedSlots +=
+            (namedSlots.empty() ? "" : ", ") + nameOf(node->userId) + " in slot " + std::to_string(node->slot);
     }
     std::string readable = std::string("room ") + kind + ": " + name;
     if (!namedSlots.empty())
