@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "VRXClient2/ClientServices.h"
+
 int32_t ChatIdBytesBefore(uint16_t type, const uint8_t* data, uint16_t length)
 {
     switch (type) {
@@ -20,4 +22,9 @@ int32_t ChatIdBytesBefore(uint16_t type, const uint8_t* data, uint16_t length)
     default:
         return 0;
     }
+}
+
+std::string MonitorMessageText(const uint8_t* data, uint32_t length)
+{
+    return data && length > 2 ? TextWithin(data + 2, length - 2) : std::string();
 }

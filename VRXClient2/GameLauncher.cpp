@@ -31,31 +31,28 @@ GameLauncher::GameLauncher(SystemValueReader readValue) : m_readValue(std::move(
 
 GameLauncher::~GameLauncher()
 {
-    std::vector<std::unique_ptr<GameWatcher>> watchers;
+    std::vector<std::shared_ptr<GameWatcher>> watchers;
     {
         std::lock_guard guard(m_lock);
         watchers.swap(m_watchers);
     }
-    watchers.clear();
+    for (const auto& watcher : watchers)
+        watcher->Release();
 }
 
 void GameLauncher::pruneFinished()
 {
-    std::vector<std::unique_ptr<GameWatcher>> done;
-    {
-        std::lock_guard guard(m_lock);
-        auto split = std::stable_partition(m_watchers.begin(), m_watchers.end(),
-                                           [](const auto& watcher) { return !watcher->finished(); });
-        std::move(split, m_watchers.end(), std::back_inserter(done));
-        m_watchers.erase(split, m_watchers.end());
-    }
+    std::lock_guard guard(m_lock);
+    m_watchers.erase(std::remove_if(m_watchers.begin(), m_watchers.end(),
+                                    [](const auto& watcher) { return watcher->gameEnded(); }),
+                     m_watchers.end());
 }
 
 std::size_t GameLauncher::runningGames() const
 {
     std::lock_guard guard(m_lock);
     return static_cast<std::size_t>(std::count_if(m_watchers.begin(), m_watchers.end(),
-                                                  [](const auto& watcher) { return !watcher->finished(); }));
+                                                  [](const auto& watcher) { return !watcher->gameEnded(); }));
 }
 
 VRXSTATUS GameLauncher::LaunchRoomGame(const GameCallbacks& callbacks, std::string_view lobbyChannelName,
@@ -79,8 +76,9 @@ VRXSTATUS GameLauncher::LaunchRoomGame(const GameCallbacks& callbacks, std::stri
         if (gameState)
             gameState(userId, 0);
     };
+    std::shared_ptr<GameWatcher> watcher = GameWatcher::Start(pid, std::move(ended));
     std::lock_guard guard(m_lock);
-    m_watchers.push_back(std::make_unique<GameWatcher>(pid, std::move(ended)));
+    m_watchers.push_back(std::move(watcher));
     return VRX_OK;
 }
 

@@ -29,7 +29,8 @@ public:
     };
 
     explicit GameLauncher(SystemValueReader readValue);
-    // Stops watching the games still running (they keep running; no "ended" follows).
+    // Returns at once: the games still running keep running, no "ended" follows, and
+    // their watchers go on to collect them when they end (GameWatcher).
     ~GameLauncher();
     GameLauncher(const GameLauncher&) = delete;
     GameLauncher& operator=(const GameLauncher&) = delete;
@@ -52,7 +53,7 @@ private:
 
     SystemValueReader m_readValue;
     mutable std::mutex m_lock;
-    std::vector<std::unique_ptr<GameWatcher>> m_watchers;  // guarded by m_lock
+    std::vector<std::shared_ptr<GameWatcher>> m_watchers;  // guarded by m_lock
 };
 
 }  // namespace vrxclient

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Common/VRXLib/Src/MsgHeader.h"
 #include "VRXClient2/ClientServices.h"
 #include "VRXClient2/SystemLibrary.h"
 #include "VRXClient2/VRXCommunicate.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr uint32_t kForceLogoff = 0x201;
 constexpr uint32_t kMonitorMessage = 0x305;
+// The system message's record is a 16-bit word and the text: the most text that one
+// message body can carry.
+constexpr uint32_t kMaxSystemMessageSize = static_cast<uint32_t>(kMaxMessageBodyLength - 2);
 
 int32_t sentCommand(int32_t r)
 {
@@ -55,7 +59,7 @@ int32_t VRXCommunicate::SendSystemMessageToRoom(const char* text, uint32_t size)
     const int32_t commId = mCommandTarget.roomCommId.load();
     if (commId < 0)
         return VRX_ROOM_NOT_CREATED;
-    if (!text || !*text || size == 0)
+    if (!text || !*text || size == 0 || size > kMaxSystemMessageSize)
         return VRX_PARAMETERS_INVALID;
     // A 16-bit 0, then the text; the system library reads the text within the size.
     std::vector<char> record(size + 2, '\0');

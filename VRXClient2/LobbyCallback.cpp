@@ -263,7 +263,7 @@ void VRXCommunicate::onLobbyEvent(int32_t serverId, uint32_t opcode, const uint8
         lobbyServerGone(false);
         return;
     case kMonitorMessage:
-        LogLine(4, "NOTICE: %s", TextWithin(data, length).c_str());
+        LogLine(4, "NOTICE: %s", MonitorMessageText(data, length).c_str());
         return;
     case kRiffList:
         if (list.ProcessRiffList(data, length))

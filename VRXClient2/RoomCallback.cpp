@@ -143,6 +143,8 @@ void VRXCommunicate::notifyRoomEntry(int32_t index, int32_t change, const char* 
         notifyRoom(record, change, hidingText);
 }
 
+bool VRXCommunicate::dropSlotsOfLeftRoomLocked() { return mSlotsOfLeftRoom.exchange(false) && mSlotList.Clear(); }
+
 void VRXCommunicate::notifyCurrentRoomWithSlots()
 {
     VRXChannelListObject& list = mRoomInfo.ChannelObject;
@@ -150,10 +152,14 @@ void VRXCommunicate::notifyCurrentRoomWithSlots()
     ChannelRecord record;
     if (index < 0 || list.GetChannelRecord(&record, index) != 0)
         return;
+    bool dropped;
     {
         std::lock_guard guard(mLock);
+        dropped = dropSlotsOfLeftRoomLocked();
         record.entry.reserved316 = mSlotList.HeadWord();
     }
+    if (dropped)
+        LogLine(-3, "Slot list of the room left cleared");
     notifyRoom(record, VRXC_UPDATE_ITEM, kHideUpdate);
 }
 
@@ -414,7 +420,7 @@ void VRXCommunicate::handleRoomEvent(uint32_t opcode, const uint8_t* data, uint3
         LogLine(-3, "%s,VRX_READY_LIST", when);
         uint32_t ready = 0, master = 0;
         if (!mReadyList.ProcessReadyList(data, length, ready, master)) {
-            LogLine(-1, "Ready list dropped: not one of room %d within %u bytes", mReadyList.CommId(), length);
+            LogLine(-1, "Ready list dropped: not of room %d, or %u bytes hold no count", mReadyList.CommId(), length);
             return;
         }
         const std::string name = master ? roomUserName(master) : FormatText("*Player %d*", 0);
@@ -467,10 +473,14 @@ void VRXCommunicate::handleRoomEvent(uint32_t opcode, const uint8_t* data, uint3
         ChannelRecord record = VRXChannelListObject::RecordFromRequest(update);
         record.entry.masterUserId = master;
         record.entry.fourthValue = 0;
+        bool dropped;
         {
             std::lock_guard guard(mLock);
-            record.entry.reserved316 = mSlotList.HeadWord();
+            dropped = dropSlotsOfLeftRoomLocked();
+        record.entry.reserved316 = mSlotList.HeadWord();
         }
+        if (dropped)
+            LogLine(-3, "Slot list of the room left cleared");
         notifyRoom(record, VRXC_UPDATE_ITEM, kHideUpdate);
         list.UpdateChannel(&update);
         LogLine(-3, "Room %lu:%s Updated (CD=%s...)", static_cast<unsigned long>(update.commId),
@@ -551,8 +561,7 @@ void VRXCommunicate::handleRoomEvent(uint32_t opcode, const uint8_t* data, uint3
         return;
     case kMonitorMessage:
         LogLine(-3, "%s,VRX_MONITOR_MESSAGE", when);
-        // The decoded record: a 16-bit word, then the text as the sender gave it.
-        LogLine(-3, "NOTICE: %s", length > 2 ? TextWithin(data + 2, length - 2).c_str() : "");
+        LogLine(-3, "NOTICE: %s", MonitorMessageText(data, length).c_str());
         return;
     case kRiffList:
         LogLine(-3, "%s,VRX_RIFF_LIST", when);

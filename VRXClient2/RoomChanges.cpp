@@ -31,6 +31,7 @@ void VRXCommunicate::pointRoomAt(int32_t serverId, int32_t commId)
 
 void VRXCommunicate::setNoRoom()
 {
+    mSlotsOfLeftRoom.store(true);
     mRoomInfo.ChannelObject.SetCurrentCommId(VRX_NOT_CONNECTED);
     mRoomInfo.ChannelObject.SetCurrentName("NONE");
 }
@@ -136,6 +137,8 @@ int32_t VRXCommunicate::EnterRoom(const char* name, const char* password, int32_
         setNoRoom();
         return r;
     }
+    // Before the room changes: the new room's first slot event must not go with the old nodes.
+    mSlotsOfLeftRoom.store(true);
     list.SetCurrentFromEntry(index);
     pointRoomAt(id, commId);
     return askRoomLists();
@@ -199,6 +202,7 @@ int32_t VRXCommunicate::CreateRoom(const RoomDescription* room, int32_t slot, in
         return commId;
     }
     VRXChannelListObject& list = mRoomInfo.ChannelObject;
+    mSlotsOfLeftRoom.store(true);
     list.SetCurrentCommId(commId);
     list.SetCurrentName(name.c_str());
     pointRoomAt(id, commId);

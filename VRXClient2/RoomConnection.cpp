@@ -206,8 +206,7 @@ int32_t VRXCommunicate::DisconnectFromRoomServer()
         if (Sys::CloseCommChannel(id, static_cast<uint32_t>(current)) < 0)
             mRoomInfo.closingCommId.store(-1);
     }
-    list.SetCurrentCommId(VRX_NOT_CONNECTED);
-    list.SetCurrentName("NONE");
+    setNoRoom();
     LogLine(0, "DisconnectFromRoomServer %d", id);
     const int32_t r = Sys::LogOffServer(id);
     LobbyCloseCommChannel();

@@ -49,10 +49,14 @@ void VRXCommunicate::onSlotUpdate(const uint8_t* data, const char* when)
     SlotRecord record;
     std::memcpy(&record, data, sizeof record);
     SlotList::Change change;
+    bool dropped;
     {
         std::lock_guard guard(mLock);
+        dropped = dropSlotsOfLeftRoomLocked();
         change = mSlotList.Update(record, mRoomInfo.ChannelObject.GetCurrentCommId());
     }
+    if (dropped)
+        LogLine(-3, "%s,Slot list of the room left cleared", when);
     const uint32_t user = record.words[1];
     switch (change) {
     case SlotList::Change::Ignored:
@@ -87,13 +91,16 @@ void VRXCommunicate::onSlotList(const uint8_t* data, uint32_t length, const char
     std::vector<SlotRecord> records(count);
     if (count)
         std::memcpy(records.data(), data + 4, count * sizeof(SlotRecord));
-    bool cleared = false, refused = false;
+    bool cleared = false, refused = false, dropped;
     std::vector<uint32_t> added;
     {
         std::lock_guard guard(mLock);
+        dropped = dropSlotsOfLeftRoomLocked();
         mSlotList.Replace(records.data(), count, mRoomInfo.ChannelObject.GetCurrentCommId(), cleared, refused,
                           added);
     }
+    if (dropped)
+        LogLine(-3, "%s,Slot list of the room left cleared", when);
     if (refused)
         LogLine(-3, "%s,VRX_SLOT_LIST: Got a slot list for a channel we aren't a member of", when);
     if (cleared)

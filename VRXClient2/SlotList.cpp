@@ -94,19 +94,24 @@ void SlotList::Replace(const SlotRecord* records, uint32_t count, int32_t curren
                        bool& refused, std::vector<uint32_t>& added)
 {
     cleared = refused = false;
-    if (count != 0 && static_cast<int32_t>(records[0].words[0]) != currentCommId) {
-        refused = true;
-        return;
-    }
     if (m_head && count != 0) {
+        if (static_cast<int32_t>(records[0].words[0]) != currentCommId) {
+            refused = true;
+            return;
+        }
         clear();
         cleared = true;
     }
     for (uint32_t i = 0; i < count; ++i) {
-        if (static_cast<int32_t>(records[i].words[0]) != currentCommId)
-            continue;
         if (!pushFront(records[i]))
             break;
         added.push_back(records[i].words[1]);
     }
+}
+
+bool SlotList::Clear()
+{
+    const bool hadNodes = m_head != nullptr;
+    clear();
+    return hadNodes;
 }

@@ -27,11 +27,14 @@ public:
     // taken one of a new user goes in at the head.
     Change Update(const SlotRecord& record, int32_t currentCommId);
 
-    // VRX_SLOT_LIST: a list whose first record is of another room than `currentCommId` is
-    // refused; otherwise (unless it is empty) it replaces the nodes, each record of the
-    // current room in at the head, in order. `added` gets the user id of every node added.
+    // VRX_SLOT_LIST: while nodes are held, a list whose first record is of another room than
+    // `currentCommId` is refused, and any other list that is not empty clears them first;
+    // then every record, whatever its room and flag, goes in at the head, in order.
+    // `added` gets the user id of every node added.
     void Replace(const SlotRecord* records, uint32_t count, int32_t currentCommId, bool& cleared, bool& refused,
                  std::vector<uint32_t>& added);
+    // Frees every node; whether there were any.
+    bool Clear();
 
     SlotInfo* Head() const { return m_head; }
     // The head as the channel record's 32-bit word carries it.

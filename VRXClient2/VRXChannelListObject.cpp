@@ -419,20 +419,25 @@ int32_t VRXChannelListObject::GetChannelCommRecord(const char* name, ChannelRequ
     std::lock_guard guard(mLock);
     if (index >= mCount)
         return VRX_ROOM_NOT_FOUND;
-    const ChannelEntry& entry = mEntries[index];
-    *request = ChannelRequest{};
-    request->commId = entry.commId;
-    request->protocol = entry.channelType;
-    CopyTextField(request->channelName, sizeof request->channelName, entry.name);
-    request->firstShort = entry.userCount;
-    request->secondShort = entry.secondCount;
-    request->channelWord = 0xFFFFFFFFu;
-    request->rate = 0;
-    std::memcpy(request->channelData, entry.channelData, sizeof request->channelData);
-    request->openHere = entry.thirdValue;
-    request->channelByte = entry.gameServerState;
-    std::memcpy(request->unused324 + kMasterOffset, &entry.masterUserId, sizeof entry.masterUserId);
+    *request = commRecordOf(mEntries[index]);
     return 0;
+}
+
+ChannelRequest VRXChannelListObject::commRecordOf(const ChannelEntry& entry)
+{
+    ChannelRequest request{};
+    request.commId = entry.commId;
+    request.protocol = entry.channelType;
+    CopyTextField(request.channelName, sizeof request.channelName, entry.name);
+    request.firstShort = entry.userCount;
+    request.secondShort = entry.secondCount;
+    request.channelWord = 0xFFFFFFFFu;
+    request.rate = 0;
+    std::memcpy(request.channelData, entry.channelData, sizeof request.channelData);
+    request.openHere = entry.thirdValue;
+    request.channelByte = entry.gameServerState;
+    std::memcpy(request.unused324 + kMasterOffset, &entry.masterUserId, sizeof entry.masterUserId);
+    return request;
 }
 
 int32_t VRXChannelListObject::FindChannelsByPartialName(const char* part)
@@ -485,31 +490,50 @@ int32_t VRXChannelListObject::GetRoomUpdate(const char* name)
     const int32_t index = FindChannel(name, 0);
     if (index < 0)
         return VRX_PARAMETER_1_INVALID;
-    const int32_t commId = GetEntryCommId(index);
+    ChannelEntry entry;
+    {
+        std::lock_guard guard(mLock);
+        if (index >= mCount)
+            return VRX_PARAMETER_1_INVALID;
+        entry = mEntries[index];
+    }
+    const int32_t commId = static_cast<int32_t>(entry.commId);
     if (commId < 0)
         return VRX_PARAMETER_1_INVALID;
     LogLine(-3, "Updating Channel %d", commId);
-    ChannelRequest request{};
-    request.commId = static_cast<uint32_t>(commId);
-    const int32_t r = Sys::GetCommChannelData(mServerId.load(), &request);
+    // The system library is handed the held entry and may write over it; one that fills
+    // nothing (or blanks the record) leaves the held entry as the answer, and the entry is
+    // not written back: it may have changed meanwhile on the delivery thread.
+    ChannelRequest held = commRecordOf(entry);
+    CopyTextField(held.channelTag, sizeof held.channelTag, TextWithin(entry.password, 8).c_str());
+    held.channelValue = entry.fifthValue;
+    ChannelRequest answer;
+    std::memcpy(&answer, &held, sizeof answer);
+    const int32_t r = Sys::GetCommChannelData(mServerId.load(), &answer);
     if (r < 0) {
         SetLastVRXError(r);
         return r;
     }
+    const bool filled = answer.commId == held.commId && answer.channelName[0] != '\0' &&
+                        std::memcmp(&answer, &held, sizeof answer) != 0;
+    if (!filled)
+        LogLine(-3, "Channel %d: no channel data came back, the list's entry stands", commId);
+    const ChannelRequest& request = filled ? answer : held;
     ChannelRecord record{};
-    ChannelEntry& entry = record.entry;
-    CopyTextField(entry.name, sizeof entry.name, TextWithin(request.channelName, 32).c_str());
-    entry.channelType = request.protocol;
-    entry.commId = request.commId;
-    CopyTextField(entry.password, sizeof entry.password, TextWithin(request.channelTag, 8).c_str());
-    entry.kind = 2;
-    entry.thirdValue = request.openHere;
-    std::memcpy(entry.channelData, request.channelData, sizeof entry.channelData);
-    entry.fifthValue = request.channelValue;
-    entry.masterUserId = requestMaster(request);
-    entry.gameServerState = request.channelByte;
+    ChannelEntry& built = record.entry;
+    CopyTextField(built.name, sizeof built.name, TextWithin(request.channelName, 32).c_str());
+    built.channelType = request.protocol;
+    built.commId = request.commId;
+    CopyTextField(built.password, sizeof built.password, TextWithin(request.channelTag, 8).c_str());
+    built.kind = 2;
+    built.thirdValue = request.openHere;
+    std::memcpy(built.channelData, request.channelData, sizeof built.channelData);
+    built.fifthValue = request.channelValue;
+    built.masterUserId = requestMaster(request);
+    built.gameServerState = request.channelByte;
     CallChange(record, VRXC_UPDATE_ITEM);
-    UpdateChannel(&request);
+    if (filled)
+        UpdateChannel(&answer);
     LogLine(-3, "*** Channel %lu:%s Updated (CD=%s...)", static_cast<unsigned long>(request.commId),
             TextWithin(request.channelName, 32).c_str(),
             TextWithin(request.channelData, sizeof request.channelData).c_str());

@@ -80,6 +80,8 @@ public:
     void CallChange(const ChannelRecord& record, int32_t change) const;
 
 private:
+    // A held entry as the channel request that describes it (GetChannelCommRecord's fields).
+    static ChannelRequest commRecordOf(const ChannelEntry& entry);
     int32_t fetch();
     int32_t findLocked(const char* name) const;
     int32_t findByCommIdLocked(int32_t commId) const;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "VRXClient2/CommunicateHolder.h"
+#include "VRXClient2/GameWatcher.h"
 #include "VRXClient2/include/VRXClint.h"
 #include "platform/SharedMemoryPage.h"
 
@@ -40,6 +41,8 @@ extern "C" int32_t DllMain(void* module, uint32_t reason, void*)
             InitCommunicate();
         } else if (reason == 0) {
             DetachCommunicate();
+            // The watchers' code goes with the library.
+            vrxclient::GameWatcher::StopAll();
         }
     } catch (...) {
     }

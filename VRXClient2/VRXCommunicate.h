@@ -177,6 +177,9 @@ public:
     std::atomic<int32_t> mAutoLaunch{0};
     VRXReadyListObject mReadyList{mLock};
     SlotList mSlotList;  // guarded by mLock
+    // Set by every room change: the slot list's nodes are the room's that was left, and go
+    // on the delivery thread before the slot list is next changed or shown to the game.
+    std::atomic<bool> mSlotsOfLeftRoom{false};
     // The current room's master, 0 while none is known.
     std::atomic<uint32_t> mRoomMaster{0};
     // While the room server is being connected its id is not known yet: its events pass.
@@ -207,6 +210,9 @@ private:
     void notifyRoom(const ChannelRecord& record, int32_t change, const char* hidingText) const;
     void notifyRoomEntry(int32_t index, int32_t change, const char* hidingText) const;
     void notifyCurrentRoomWithSlots();
+    // Under mLock: drops the nodes of a room left since the slot list was last changed or
+    // shown; whether there were any.
+    bool dropSlotsOfLeftRoomLocked();
     void setGameServerState(uint32_t commId, uint8_t state, const char* hidingText);
     void setRoomChannelMaster(const uint8_t* data, uint32_t length);
     void onSlotUpdate(const uint8_t* data, const char* when);

@@ -51,23 +51,39 @@ int32_t VRXReadyListObject::ChangeUserReadyForGame(const ReadyRecord& record)
         return 1;
     VRXLOG(<< "ChangeUserReadyForGame:  User " << record.userId << ": Master = " << (record.master ? 'T' : 'F')
            << ", Ready = " << (record.ready ? 'T' : 'F'));
+    ReadyCallback callback;
+    void* context;
+    bool adding = false;
+    std::size_t heldBefore = 0;
     {
         std::lock_guard guard(m_lock);
+        callback = m_callback;
+        context = m_context;
         auto found = std::find_if(m_records.begin(), m_records.end(),
                                   [&](const ReadyRecord& held) { return held.userId == record.userId; });
         if (found != m_records.end()) {
-            VRXLOG(<< "User was already in ready list");
             *found = record;
         } else if (m_records.size() >= static_cast<std::size_t>(kCapacity)) {
             if (record.userId == OwnUserId.load())
                 Answer.store(kAnswerArrived);
             return VRX_TOO_MANY_USERS;
         } else {
-            VRXLOG(<< "Adding user to ready list");
-            m_records.push_back(record);
+            adding = true;
+            heldBefore = m_records.size();
         }
     }
-    tell({{record.userId, flagsOf(record)}});
+    VRXLOG(<< (adding ? "Adding user to ready list" : "User was already in ready list"));
+    if (callback) {
+        VRXLOG(<< (adding ? "Calling Ready Callback" : "Calling user callback"));
+        callback(context, record.userId, flagsOf(record));
+    }
+    if (adding) {
+        // A new user is counted only once the game has heard of it. The game's thread may
+        // have pointed the list at another room meanwhile: then the record is not kept.
+        std::lock_guard guard(m_lock);
+        if (static_cast<int32_t>(record.commId) == m_commId.load() && m_records.size() == heldBefore)
+            m_records.push_back(record);
+    }
     if (record.userId == OwnUserId.load())
         Answer.store(kAnswerArrived);
     return VRX_OK;
@@ -83,8 +99,8 @@ bool VRXReadyListObject::ProcessReadyList(const void* data, uint32_t length, uin
     std::memcpy(&count, bytes, 4);
     const uint32_t fits = (length - 4) / sizeof(ReadyRecord);
     if (count > fits)
-        return false;
-    std::vector<ReadyRecord> received(std::min<uint32_t>(count, kCapacity));
+        VRXLOG(<< "Ready list claims " << count << " records, " << length << " bytes hold " << fits);
+    std::vector<ReadyRecord> received(std::min({count, fits, static_cast<uint32_t>(kCapacity)}));
     if (!received.empty())
         std::memcpy(received.data(), bytes + 4, received.size() * sizeof(ReadyRecord));
     const int32_t target = m_commId.load();

@@ -36,13 +36,15 @@ public:
     void SetServerId(int32_t serverId) { m_serverId.store(serverId); }
     void SetReadyCallback(ReadyCallback callback, void* context);
 
-    // VRX_READY_FOR_GAME: adds or replaces the user's record and tells the game. A record
-    // of another room or of user 0 is ignored (1 returned); a 257th user is not added
-    // (-77). The own user's record ends a waiting RoomReadyPlayer.
+    // VRX_READY_FOR_GAME: adds or replaces the user's record and tells the game; a new
+    // user is counted after the game's callback. A record of another room or of user 0 is
+    // ignored (1 returned); a 257th user is not added (-77). The own user's record ends a
+    // waiting RoomReadyPlayer.
     int32_t ChangeUserReadyForGame(const ReadyRecord& record);
-    // VRX_READY_LIST (count, records), read within `length`: replaces the list with at most
-    // 256 records, tells the game of each and ends a waiting GetReadyList. False (nothing
-    // changes, no wait ends) for a list of another room or a body too short for its count.
+    // VRX_READY_LIST (count, records), read within `length`: replaces the list with the
+    // records the length holds, 256 at most, tells the game of each and ends a waiting
+    // GetReadyList. False (nothing changes, no wait ends) for a list of another room or a
+    // body without its count.
     bool ProcessReadyList(const void* data, uint32_t length, uint32_t& ready, uint32_t& master);
 
     // Records with the ready flag; -76 while the list holds none.

@@ -1,25 +1,17 @@
 // lobbychat: loads the lobby client library as a game does, logs in to a lobby server,
 // shows its channels, the users coming and going and the chat, and sends every line typed
-// to everybody logged in, or, once in a room of a room server, to the room. Commands:
-//
-//   /room NAME [:PASSWORD]  connect to the room server of the lobby channel NAME
-//   /join ROOM [:PASSWORD]  enter a room            /create ROOM [:PASSWORD]  create one
-//   /leave                  leave the room (back to the room server's LOBBY)
-//   /lobby                  go back to the room server's LOBBY
-//   /users                  list the room's users   /slot N, /free  take or give back a slot
-//   /ready [0|1]            mark yourself ready (or not)
-//   /start                  start the game server and the game (when all are ready)
-//   /kick NAME              put a user off the room server
-//   /tell NAME[,NAME...] TEXT   chat to one or several users of the room
-//
-// It logs off and ends at the end of its input.
+// to everybody logged in, or, once in a room of a room server, to the room. "/help" lists
+// the commands (kCommands below): rooms, slots, ready, the game's start, kick and private
+// chat. Users are named by name wherever the lines seen so far told it. It logs off and
+// ends at the end of its input.
 //
 //   lobbychat [--library PATH] [--command-text TEXT] [--script] HOST PORT NAME
 //
 // --command-text gives the game's command text for a started game ($4 the game server's
 // address, $3 its port, $5 this user's name, $7 the room, $2 the players ready).
 // --script prints one event per line, its fields separated by tabs ("chat", "room",
-// "user", "ready", "status", "game", "start", "result", ...), for programs that drive it.
+// "user", "ready", "status", "game", "start", "result", "help", ...), for programs that
+// drive it; user ids stay ids there, with the name after them where one is known.
 //
 // The library finds the system library through the registry store (key
 // HKEY_LOCAL_MACHINE\SOFTWARE\Orrenbrook\Vexmoor\DLL, value "VRXDLL"); scripts/run
@@ -54,6 +46,30 @@ std::string g_commandText;
 std::atomic<bool> g_forcedOutOfRoom{false};
 std::mutex g_usersLock;
 std::map<std::string, uint32_t> g_roomUsers;  // guarded by g_usersLock
+std::map<uint32_t, std::string> g_names;      // every user id a line named; guarded by g_usersLock
+
+// The commands, as /help lists them.
+struct Command {
+    const char* usage;
+    const char* what;
+};
+const Command kCommands[] = {
+    {"/room NAME [:PASSWORD]", "connect to the room server of the lobby channel NAME"},
+    {"/join ROOM [:PASSWORD]", "enter a room of the room server"},
+    {"/create ROOM [:PASSWORD]", "create a room and enter it"},
+    {"/leave", "leave the room (back to the room server's LOBBY)"},
+    {"/lobby", "go back to the room server's LOBBY"},
+    {"/users", "list the room's users again"},
+    {"/slot N", "take slot N of the room"},
+    {"/free", "give your slot back"},
+    {"/ready [0|1]", "mark yourself ready (or not)"},
+    {"/start", "start the game server and the game (when enough players are ready)"},
+    {"/kick NAME", "put a user off the room server"},
+    {"/tell NAME[,NAME...] TEXT", "chat privately to one or several users of the room"},
+    {"/help", "this list"},
+    {"any other line", "chat to the room you are in, else to everybody in the lobby"},
+    {"end of input (Ctrl-D)", "log off and leave"},
+};
 
 void say(const std::string& line)
 {
@@ -76,13 +92,52 @@ void event(const std::string& readable, std::initializer_list<std::string> field
 
 std::string text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
-void chatLine(void*, const char* channel, const char* user, uint32_t, const char* text, int32_t level)
+void learnName(uint32_t userId, const std::string& name)
 {
+    if (userId == 0 || name.empty() || name.front() == '*')
+        return;  // "*Player N*": the library did not know the name either
+    std::lock_guard guard(g_usersLock);
+    g_names[userId] = name;
+}
+
+// The name a line gave for the user, empty when none did.
+std::string knownName(uint32_t userId)
+{
+    std::lock_guard guard(g_usersLock);
+    const auto found = g_names.find(userId);
+    return found == g_names.end() ? std::string() : found->second;
+}
+
+// The user's name, or "user ID" while no line named the user.
+std::string nameOf(uint32_t userId)
+{
+    const std::string name = knownName(userId);
+    return name.empty() ? "user " + std::to_string(userId) : name;
+}
+
+// The library names a user it cannot find "*Player ID*"; a name seen earlier stands in.
+std::string shownName(const std::string& name, uint32_t userId)
+{
+    if (name.rfind("*Player ", 0) == 0) {
+        const std::string known = knownName(userId);
+        if (!known.empty())
+            return known;
+    }
+    return name;
+}
+
+// Chat of levels 2 and above came to this user alone or to a list of users: a /tell.
+constexpr int32_t kPrivateLevel = 2;
+
+void chatLine(void*, const char* channel, const char* user, uint32_t userId, const char* text, int32_t level)
+{
+    learnName(userId, user ? user : "");
+    const std::string name = shownName(user ? user : "", userId);
     std::string line;
     if (channel && *channel)
         line += std::string("[") + channel + "] ";
-    line += std::string(user ? user : "") + ": " + (text ? text : "");
-    event(line, {"chat", channel ? channel : "", user ? user : "", text ? text : "", std::to_string(level)});
+    line += name + (level >= kPrivateLevel ? " (private): " : ": ") + (text ? text : "");
+    event(line, {"chat", channel ? channel : "", name, text ? text : "", std::to_string(level)});
 }
 
 void lobbyChannel(void*, const ChannelRecord* record, int32_t change)
@@ -108,35 +163,42 @@ void roomChannel(void*, const ChannelRecord* record, int32_t change)
     const std::string name = text(record->entry.name, sizeof record->entry.name);
     const char* kind = change >= 0 && change <= 3 ? kChanges[change] : "other";
     // The slot list travels with the record; it is the library's, read during the call.
-    std::string slots;
-    for (const SlotInfo* node = SlotListHead(record->entry.reserved316); node; node = node->next)
+    std::string slots, namedSlots;
+    for (const SlotInfo* node = SlotListHead(record->entry.reserved316); node; node = node->next) {
         slots += (slots.empty() ? "" : ",") + std::to_string(node->userId) + ":" + std::to_string(node->slot);
+        namedSlots +=
+            (namedSlots.empty() ? "" : ", ") + nameOf(node->userId) + " in slot " + std::to_string(node->slot);
+    }
     std::string readable = std::string("room ") + kind + ": " + name;
-    if (!slots.empty())
-        readable += " (slots " + slots + ")";
+    if (!namedSlots.empty())
+        readable += " (" + namedSlots + ")";
     event(readable, {"room", kind, name, slots, std::to_string(record->entry.masterUserId)});
 }
 
 void roomUser(void*, const UserNotice* notice, int32_t change)
 {
-    const std::string name = text(notice->userName, sizeof notice->userName);
-    {
+    std::string name = text(notice->userName, sizeof notice->userName);
+    if (change == VRXC_REMOVE_ITEM) {
+        if (name.empty())
+            name = knownName(notice->userId);  // a removal may bring the id alone
         std::lock_guard guard(g_usersLock);
-        if (change == VRXC_REMOVE_ITEM)
-            g_roomUsers.erase(name);
-        else
-            g_roomUsers[name] = notice->userId;
+        for (auto user = g_roomUsers.begin(); user != g_roomUsers.end();)
+            user = user->second == notice->userId ? g_roomUsers.erase(user) : std::next(user);
+    } else {
+        learnName(notice->userId, name);
+        std::lock_guard guard(g_usersLock);
+        g_roomUsers[name] = notice->userId;
     }
     const char* kind = change == VRXC_ADD_ITEM ? "add" : change == VRXC_REMOVE_ITEM ? "remove" : "update";
-    event(std::string("user ") + kind + ": " + name + " (" + std::to_string(notice->userId) + ")",
+    event(std::string("user ") + kind + ": " + (name.empty() ? nameOf(notice->userId) : name),
           {"user", kind, name, std::to_string(notice->userId)});
 }
 
 void ready(void*, uint32_t userId, uint32_t flags)
 {
-    event("ready: user " + std::to_string(userId) + ((flags & 0x200) ? " ready" : " not ready") +
+    event("ready: " + nameOf(userId) + ((flags & 0x200) ? " ready" : " not ready") +
               ((flags & 0x100) ? " (master)" : ""),
-          {"ready", std::to_string(userId), std::to_string(flags)});
+          {"ready", std::to_string(userId), std::to_string(flags), knownName(userId)});
 }
 
 void connection(void*, int32_t first, int32_t second)
@@ -160,13 +222,23 @@ void commandText(void*, uint32_t, char* buffer, uint32_t* size)
     std::snprintf(buffer, *size, "%s", g_commandText.c_str());
 }
 
+// The room's game starts. This side starts it when the record names the game server; a
+// player who did not ask for the game server has none in the record: the host starts the
+// game there.
 void startGame(void*, StartGameRecord record)
 {
     const std::string room = text(record.roomName, sizeof record.roomName);
     const std::string address = text(record.gameServerAddress, sizeof record.gameServerAddress);
-    event("*** start the game in " + room + " at " + address + ":" + std::to_string(record.gameServerPort),
-          {"start", room, address, std::to_string(record.gameServerPort), std::to_string(record.readyPlayers),
-           text(record.userName, sizeof record.userName)});
+    const std::string me = text(record.userName, sizeof record.userName);
+    const int32_t readyCount = std::max<int32_t>(0, static_cast<int32_t>(record.readyPlayers));
+    const std::string players =
+        std::to_string(readyCount) + (readyCount == 1 ? " player ready" : " players ready");
+    const std::string readable =
+        address.empty() || record.gameServerPort == 0
+            ? "*** the host starts the game in " + room + " (" + players + ")"
+            : "*** start the game in " + room + " as " + me + ": game server " + address + ":" +
+                  std::to_string(record.gameServerPort) + " (" + players + ")";
+    event(readable, {"start", room, address, std::to_string(record.gameServerPort), std::to_string(readyCount), me});
 }
 
 template <typename Signature>
@@ -252,17 +324,44 @@ bool inRoom(const Library& library)
     return room && *room && std::strcmp(room, "NONE") != 0;
 }
 
-// The id of a room user by name, or of a number given as such; 0 when unknown.
+// The id of a user by name (a room user first, then any user a line named), or of a number
+// given as such; 0 when unknown.
 uint32_t userIdOf(const std::string& name)
 {
     {
         std::lock_guard guard(g_usersLock);
         if (const auto found = g_roomUsers.find(name); found != g_roomUsers.end())
             return found->second;
+        for (const auto& [id, known] : g_names)
+            if (known == name)
+                return id;
     }
     char* end = nullptr;
     const unsigned long number = std::strtoul(name.c_str(), &end, 10);
     return end && *end == '\0' ? static_cast<uint32_t>(number) : 0;
+}
+
+void help()
+{
+    std::size_t width = 0;
+    for (const Command& command : kCommands)
+        width = std::max(width, std::strlen(command.usage));
+    if (!g_script)
+        say("commands:");
+    for (const Command& command : kCommands) {
+        std::string usage = command.usage;
+        usage.resize(width, ' ');
+        event("  " + usage + "  " + command.what, {"help", command.usage, command.what});
+    }
+}
+
+// The command names, for telling a mistyped one.
+bool isCommand(const std::string& verb)
+{
+    for (const Command& command : kCommands)
+        if (verb == std::string(command.usage).substr(0, std::string(command.usage).find(' ')))
+            return true;
+    return false;
 }
 
 // Runs one command line; the library's result.
@@ -315,10 +414,16 @@ int32_t command(const Library& library, const std::string& line, const std::stri
         for (std::string name; std::getline(names, name, ',');)
             ids.push_back(userIdOf(name));
         const uint32_t size = static_cast<uint32_t>(second.size() + 1);
-        if (ids.size() == 1)
-            return library.tellOne(ids[0], second.c_str(), size);
-        ids.push_back(0);
-        return library.tellSome(ids.data(), second.c_str(), size);
+        int32_t sent;
+        if (ids.size() == 1) {
+            sent = library.tellOne(ids[0], second.c_str(), size);
+        } else {
+            ids.push_back(0);
+            sent = library.tellSome(ids.data(), second.c_str(), size);
+        }
+        if (sent == 0 && !g_script)
+            say("to " + first + " (private): " + second);  // the server does not echo it
+        return sent;
     }
     return VRX_PARAMETER_1_INVALID;
 }
@@ -370,7 +475,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot log in: %s\n", library.describe(result).c_str());
         return 1;
     }
-    event("logged in; type a line to chat, end the input to leave", {"logged-in", name});
+    event("logged in; type a line to chat, /help for the commands, end the input to leave", {"logged-in", name});
 
     std::string pending;
     bool open = true;
@@ -400,9 +505,18 @@ int main(int argc, char** argv)
             if (line.empty())
                 continue;
             if (line[0] == '/') {
+                const std::string verb = line.substr(0, line.find(' '));
+                if (verb == "/help" || verb == "/?") {
+                    help();
+                    continue;
+                }
+                if (!isCommand(verb)) {
+                    event("*** no command " + verb + "; /help lists the commands",
+                          {"result", verb, std::to_string(VRX_PARAMETER_1_INVALID)});
+                    continue;
+                }
                 const int32_t done = command(library, line, name);
-                event(line + ": " + library.describe(done), {"result", line.substr(0, line.find(' ')),
-                                                            std::to_string(done)});
+                event(line + ": " + library.describe(done), {"result", verb, std::to_string(done)});
                 continue;
             }
             const uint32_t size = static_cast<uint32_t>(line.size() + 1);

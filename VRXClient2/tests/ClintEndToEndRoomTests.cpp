@@ -11,13 +11,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "BinderTestSupport.h"
 #include "ClintTestSupport.h"
+#include "VRXClient2/GameWatcher.h"
 #include "VRXClient2/include/VRXClint.h"
 #include "platform/Registry.h"
 #include "tests/peers/sockets/LobbyEvents.h"
@@ -38,19 +44,6 @@ constexpr char kGameKey[] =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\apexline.exe";
 constexpr uint32_t kRaceServerComm = 5;
 
-// Waits (bounded) until the condition holds, polling.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds bound = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 bool chatHas(const Game& game, const std::string& text)
 {
     for (const ChatLine& line : game.chat())
@@ -67,6 +60,15 @@ std::vector<std::string> launchedArguments(const fs::path& report)
         if (line.rfind("arg", 0) == 0)
             argv.push_back(line.substr(line.find('=') + 1));
     return argv;
+}
+
+pid_t launchedPid(const fs::path& report)
+{
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("pid=", 0) == 0)
+            return static_cast<pid_t>(std::stol(line.substr(4)));
+    return 0;
 }
 
 std::vector<std::string> launchedDescriptors(const fs::path& report)
@@ -349,6 +351,37 @@ TEST_F(RoomEndToEnd, RoomsChatSlotsReadyGameStartAndKick)
     ASSERT_EQ(DisconnectFromLobbyServer(), 0);
 }
 
+// ExitCommunicate while the room's game runs returns without waiting for it; the game
+// runs on, nobody hears of its end, and it is collected when it ends (no zombie, no
+// watcher thread left).
+TEST_F(RoomEndToEnd, GameStillRunningAtExitIsCollectedWhenItEnds)
+{
+    room().setPlayersNeeded(1);
+    ASSERT_EQ(ConnectToLobbyServer("ann", 11, "127.0.0.1", lobby.port(), nullptr, 0), 0);
+    ASSERT_EQ(ConnectToRoomServer("AX Race Server", ""), 0);
+    RoomDescription race{};
+    std::strcpy(race.roomName, "Race 1");
+    ASSERT_EQ(ChangeToCreatedRoom(&race), 0);
+    ASSERT_EQ(RoomReadyPlayer(1), 0);
+    std::ofstream(gameFolder / "hold").put('\n');
+    game.commandText = "-room $7";
+    ASSERT_EQ(StartGameServer(1), 0);
+    ASSERT_TRUE(eventually([&] { return launchedPid(gameFolder / "launched.txt") > 0; }));
+    ASSERT_TRUE(eventually([&] { return game.gameRunning().size() >= 1; }));
+    const pid_t pid = launchedPid(gameFolder / "launched.txt");
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ExitCommunicate(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);  // the game holds for up to a minute
+    const char running = processState(pid);
+    EXPECT_TRUE(running == 'S' || running == 'R') << running;
+
+    std::ofstream(gameFolder / "release").put('\n');
+    EXPECT_TRUE(eventually([&] { return processState(pid) == 0; })) << "state " << processState(pid);
+    EXPECT_TRUE(eventually([&] { return vrxclient::GameWatcher::Running() == 0; }));
+    EXPECT_EQ(game.gameRunning(), (std::vector<std::pair<uint32_t, int32_t>>{{11, 1}}));
+}
+
 // Two example players as child programs: rooms, chat, slots, ready, the game started
 // with its argument vector while chat goes on, and a kick.
 TEST_F(RoomEndToEnd, TwoExamplePlayers)
@@ -439,6 +472,159 @@ TEST_F(RoomEndToEnd, TwoExamplePlayers)
     EXPECT_EQ(bob.finish(), 0);
     EXPECT_EQ(ann.finish(), 0);
     EXPECT_TRUE(ann.waitFor("logged-off\tann"));
+}
+
+// The example's transcript for two players: the steps of a file, each an action and the
+// --script lines that each player prints in answer (see the file's head).
+struct TranscriptStep {
+    std::string action;
+    std::map<std::string, std::vector<std::string>> lines;     // by player
+    std::map<std::string, std::vector<std::string>> mayLines;  // lines that may come once, by player
+};
+
+std::vector<TranscriptStep> readTranscript(const fs::path& file)
+{
+    std::vector<TranscriptStep> steps;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("> ", 0) == 0) {
+            steps.push_back({line.substr(2), {}, {}});
+        } else if (!steps.empty()) {
+            const std::size_t tab = line.find('\t');
+            const std::string name = line.substr(0, tab);
+            const std::string text = tab == std::string::npos ? "" : line.substr(tab + 1);
+            if (name.rfind("?", 0) == 0)
+                steps.back().mayLines[name.substr(1)].push_back(text);
+            else
+                steps.back().lines[name].push_back(text);
+        }
+    }
+    return steps;
+}
+
+// Whether `got` holds every line of `expected` and, besides, only lines of `may` (each at
+// most as often as listed).
+bool sameLines(std::vector<std::string> got, std::vector<std::string> expected, std::vector<std::string> may)
+{
+    for (const std::string& line : expected) {
+        const auto found = std::find(got.begin(), got.end(), line);
+        if (found == got.end())
+            return false;
+        got.erase(found);
+    }
+    for (const std::string& line : got) {
+        const auto found = std::find(may.begin(), may.end(), line);
+        if (found == may.end())
+            return false;
+        may.erase(found);
+    }
+    return true;
+}
+
+// A line with the players' user ids written as {name}.
+std::string withIdNames(const std::string& line, const std::map<uint32_t, std::string>& ids)
+{
+    static const std::regex number("\\b[0-9]+\\b");
+    std::string out;
+    std::size_t at = 0;
+    for (auto match = std::sregex_iterator(line.begin(), line.end(), number); match != std::sregex_iterator();
+         ++match) {
+        out += line.substr(at, static_cast<std::size_t>(match->position()) - at);
+        const auto known = ids.find(static_cast<uint32_t>(std::strtoul(match->str().c_str(), nullptr, 10)));
+        out += known != ids.end() ? "{" + known->second + "}" : match->str();
+        at = static_cast<std::size_t>(match->position() + match->length());
+    }
+    return out + line.substr(at);
+}
+
+// Two example players through rooms, chat, private chat, slots, ready, the game's start on
+// one side and the start record on the other, a kick and the end: every line each prints
+// is the transcript's, step by step (within a step in any order, as the two processes and
+// the library's threads interleave). With LOBBYCHAT_TRANSCRIPT_RECORD set to a file, the
+// test writes the transcript it sees there instead of comparing (each step given 3 s).
+TEST_F(RoomEndToEnd, TwoExamplePlayersTranscript)
+{
+    ExitCommunicate();
+    const std::vector<TranscriptStep> steps = readTranscript(LOBBYCHAT_TRANSCRIPT);
+    ASSERT_FALSE(steps.empty()) << LOBBYCHAT_TRANSCRIPT;
+    const char* record = std::getenv("LOBBYCHAT_TRANSCRIPT_RECORD");
+    std::ofstream recorded;
+    if (record)
+        recorded.open(record);
+
+    std::map<std::string, std::unique_ptr<ExamplePlayer>> players;
+    std::map<std::string, std::size_t> matched;  // each player's lines taken by earlier steps
+    std::map<uint32_t, std::string> ids;
+    const auto newLines = [&](const std::string& name) {
+        std::vector<std::string> lines = players[name]->lines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(matched[name]));
+        for (const auto& player : {"ann", "bob"})
+            if (const uint32_t id = userIdOf(room(), player))
+                ids[id] = player;
+        for (std::string& line : lines)
+            line = withIdNames(line, ids);
+        return lines;
+    };
+    for (const TranscriptStep& step : steps) {
+        SCOPED_TRACE(step.action);
+        const std::size_t blank = step.action.find(' ');
+        const std::string verb = step.action.substr(0, blank);
+        const std::string rest = blank == std::string::npos ? "" : step.action.substr(blank + 1);
+        if (verb == "start") {
+            players[rest] = std::make_unique<ExamplePlayer>(temp.path() / rest, rest, lobby.port(),
+                                                            rest == "ann" ? "-room $7 -players $2" : "");
+            ASSERT_TRUE(players[rest]->started());
+        } else if (verb == "end") {
+            EXPECT_EQ(players[rest]->finish(), 0) << rest;  // it logs off and exits cleanly
+        } else if (verb == "hold" || verb == "release") {
+            std::ofstream(gameFolder / verb).put('\n');
+        } else {
+            ASSERT_TRUE(players.count(verb)) << step.action;
+            players[verb]->send(rest);
+        }
+
+        if (record) {
+            std::this_thread::sleep_for(3s);
+            recorded << "> " << step.action << "\n";
+            for (auto& [name, player] : players) {
+                const auto lines = newLines(name);
+                matched[name] += lines.size();
+                for (const std::string& line : lines)
+                    recorded << name << "\t" << line << "\n";
+            }
+            continue;
+        }
+        std::map<std::string, std::vector<std::string>> got;
+        const auto linesOf = [](const auto& table, const std::string& name) {
+            const auto found = table.find(name);
+            return found == table.end() ? std::vector<std::string>{} : found->second;
+        };
+        const bool same = eventually([&] {
+            bool all = true;
+            for (auto& [name, player] : players) {
+                got[name] = newLines(name);
+                all = all && sameLines(got[name], linesOf(step.lines, name), linesOf(step.mayLines, name));
+            }
+            return all;
+        });
+        if (!same) {
+            std::string expected, seen;
+            for (const auto& [name, lines] : step.lines)
+                for (const std::string& line : lines)
+                    expected += name + "\t" + line + "\n";
+            for (const auto& [name, lines] : step.mayLines)
+                for (const std::string& line : lines)
+                    expected += "?" + name + "\t" + line + "\n";
+            for (const auto& [name, lines] : got)
+                for (const std::string& line : lines)
+                    seen += name + "\t" + line + "\n";
+            FAIL() << "expected:\n" << expected << "got:\n" << seen;
+        }
+        for (const auto& [name, lines] : got)
+            matched[name] += lines.size();
+    }
 }
 
 }  // namespace

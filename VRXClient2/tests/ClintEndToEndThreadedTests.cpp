@@ -25,19 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Polls until the condition holds, at most 10 s.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 const std::vector<peers::lobby::Channel> kChannels = {
     {"CTRL", 0, 33, "", 0, ""}, {"LOBBY", 1, 33, "", 0, ""}, {"Alpha", 2, 33, "", 0, "a"}, {"Beta", 3, 33, "", 0, "b"}};
 
@@ -84,7 +71,8 @@ TEST_F(EndToEnd, LoginChannelsUsersAndChatBothWays)
     const int32_t usersBefore = GetLobbyUserCount();
     ASSERT_TRUE(peer.sendRaw(0, peers::lobby::userJoined(12, "bob")));
     ASSERT_TRUE(eventually([&] { return chatHas("bob", "User logged on."); }));
-    EXPECT_EQ(GetLobbyUserCount(), usersBefore + 1);
+    // The game hears of the user before the count grows.
+    EXPECT_TRUE(eventually([&] { return GetLobbyUserCount() == usersBefore + 1; }));
     ASSERT_TRUE(peer.sendRaw(0, peers::lobby::channelChat(12, 0, "hello ann")));
     ASSERT_TRUE(eventually([&] { return chatHas("bob", "hello ann", 1); }));
     // A line to this user alone arrives without the target id in front of it.
@@ -108,7 +96,7 @@ TEST_F(EndToEnd, LoginChannelsUsersAndChatBothWays)
 
     ASSERT_TRUE(peer.sendRaw(0, peers::lobby::userLeft(12)));
     ASSERT_TRUE(eventually([&] { return chatHas("*Player 12*", "User logged off."); }));
-    EXPECT_EQ(GetLobbyUserCount(), usersBefore);
+    EXPECT_TRUE(eventually([&] { return GetLobbyUserCount() == usersBefore; }));
     EXPECT_EQ(DisconnectFromLobbyServer(), 0);
     EXPECT_TRUE(peer.waitForClientClosed(0, 10s));
 }

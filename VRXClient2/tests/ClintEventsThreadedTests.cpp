@@ -79,6 +79,25 @@ TEST_F(LobbyEvents, EventTable)
     }
 }
 
+// A system message (MONITOR_MESSAGE) is a 16-bit word, then the text: the log gets the text.
+TEST_F(LobbyEvents, NoticeIsLoggedWithItsText)
+{
+    const struct {
+        std::string record;
+        const char* line;
+    } rows[] = {
+        {std::string("\0\0server restarts at noon", 25), "NOTICE: server restarts at noon\n"},
+        {std::string("\0\0no zero", 9), "NOTICE: no zero\n"},
+        {std::string("\0\0", 2), "NOTICE: \n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        const std::size_t before = logText().size();
+        deliver(0x305, row.record);
+        EXPECT_NE(logText().substr(before).find(row.line), std::string::npos) << logText().substr(before);
+    }
+}
+
 TEST_F(LobbyEvents, NamesAndTextsReachTheGameAsSent)
 {
     const UserRecord bob = user(12, "bob");

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "BinderTestSupport.h"
+#include "ClintTestSupport.h"
 #include "platform/Registry.h"
 #include "platform/SystemMessageBox.h"
 
@@ -166,6 +168,7 @@ namespace {
 
 // What one start of the fake game reported.
 struct GameReport {
+    pid_t pid = 0;
     std::string folder;
     Args argv;
     std::vector<int> descriptors;
@@ -180,6 +183,8 @@ std::vector<GameReport> readReports(const fs::path& file)
         if (line == "end") {
             reports.push_back(current);
             current = {};
+        } else if (line.rfind("pid=", 0) == 0) {
+            current.pid = std::stoi(line.substr(4));
         } else if (line.rfind("cwd=", 0) == 0) {
             current.folder = line.substr(4);
         } else if (line.rfind("arg", 0) == 0) {
@@ -269,6 +274,14 @@ protected:
 
 using States = std::vector<std::pair<uint32_t, int32_t>>;
 
+std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
 }  // namespace
 
 // The room launch returns while the game runs; the game gets exactly the argument vector
@@ -300,6 +313,54 @@ TEST_F(LaunchFixture, RoomGameRunsWithArgumentVectorFolderAndStandardDescriptors
     EXPECT_EQ(started[0].descriptors, (std::vector<int>{0, 1, 2}));
     ::close(inheritable);
     ::close(socket);
+}
+
+// The room game outlives its launcher (ExitCommunicate destroys the object that holds it),
+// which does not wait for it; nobody hears of its end afterwards, yet it is collected when
+// it ends: no zombie, and no watcher thread left.
+TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
+{
+    using namespace std::chrono_literals;
+    std::ofstream(gameFolder / "hold").put('\n');
+    std::thread([] {}).join();  // a sanitizer may start a thread of its own with the first one
+    const std::size_t threadsBefore = threadCount();
+    auto owner = std::make_unique<GameLauncher>(readSystemValue);
+    ASSERT_EQ(owner->LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
+    ASSERT_TRUE(clinttest::eventually([&] { return reports().size() == 1; }));
+    const pid_t pid = reports()[0].pid;
+    ASSERT_GT(pid, 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    owner.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    const char running = clinttest::processState(pid);
+    EXPECT_TRUE(running == 'S' || running == 'R') << running;
+
+    std::ofstream(gameFolder / "release").put('\n');
+    EXPECT_TRUE(clinttest::eventually([&] { return clinttest::processState(pid) == 0; }))
+        << "state " << clinttest::processState(pid);
+    EXPECT_TRUE(clinttest::eventually([&] { return threadCount() == threadsBefore; }));
+    EXPECT_EQ(vrxclient::GameWatcher::Running(), 0u);
+    EXPECT_EQ(statesNow(), (States{{42, 1}}));
+}
+
+// Unloading the library stops the watchers at once, whatever the games do.
+TEST_F(LaunchFixture, StoppingAllWatchersWaitsForNoGame)
+{
+    using namespace std::chrono_literals;
+    std::ofstream(gameFolder / "hold").put('\n');
+    ASSERT_EQ(launcher.LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
+    ASSERT_TRUE(clinttest::eventually([&] { return reports().size() == 1; }));
+    const pid_t pid = reports()[0].pid;
+    EXPECT_EQ(vrxclient::GameWatcher::Running(), 1u);
+    const auto start = std::chrono::steady_clock::now();
+    vrxclient::GameWatcher::StopAll();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(vrxclient::GameWatcher::Running(), 0u);
+    std::ofstream(gameFolder / "release").put('\n');
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);  // nobody else collected it
+    EXPECT_EQ(statesNow(), (States{{42, 1}}));
 }
 
 // The game may write its command text without an ending zero: it is read within the size.
@@ -360,6 +421,13 @@ TEST_F(LaunchFixture, LaunchFailuresStartNothingAndAlwaysTellTheEnd)
 // Single play waits for the game, pumping; an unstartable game is -12, not success.
 TEST_F(LaunchFixture, SinglePlayWaitsForTheGameAndReportsAnUnstartableOne)
 {
+    // The game runs until the wait has pumped once (it could end before the first look).
+    std::ofstream(gameFolder / "hold").put('\n');
+    callbacks.pumpAndIdle = [this] {
+        if (++pumps == 1)
+            std::ofstream(gameFolder / "release").put('\n');
+        return 0;
+    };
     ASSERT_EQ(launcher.StartSinglePlayerGame(callbacks, "AX Race Server", 42), VRX_OK);
     EXPECT_EQ(commandTextSize, 256u);
     EXPECT_EQ(statesNow(), (States{{42, 1}, {42, 0}}));

@@ -28,9 +28,15 @@ std::vector<uint8_t> list(const std::vector<ReadyRecord>& records, uint32_t coun
 
 struct Told {
     std::vector<std::pair<uint32_t, uint32_t>> calls;
+    // The records the list held while each call ran.
+    std::vector<std::size_t> heldDuringCalls;
+    const VRXReadyListObject* list = nullptr;
     static void callback(void* context, uint32_t userId, uint32_t flags)
     {
-        static_cast<Told*>(context)->calls.emplace_back(userId, flags);
+        auto* told = static_cast<Told*>(context);
+        told->calls.emplace_back(userId, flags);
+        if (told->list)
+            told->heldDuringCalls.push_back(told->list->Records().size());
     }
 };
 
@@ -40,6 +46,7 @@ protected:
     {
         ready.SetReadyListTarget(1, kRoom);
         ready.SetReadyCallback(&Told::callback, &told);
+        told.list = &ready;
         ready.OwnUserId = 11;
         ready.Answer = VRXReadyListObject::kAnswerAwaited;
     }
@@ -75,6 +82,27 @@ TEST_F(ReadyList, SingleRecordsOfTheTargetRoom)
     EXPECT_EQ(ready.Records().size(), 2u);
 }
 
+// The game hears of a new user before the user is counted; a replaced record is already
+// in place when the game hears of it.
+TEST_F(ReadyList, NewUsersAreCountedAfterTheGameHearsOfThem)
+{
+    const ReadyRecord rows[] = {record(kRoom, 12, 1, 0), record(kRoom, 13, 0, 0), record(kRoom, 12, 0, 1)};
+    for (const ReadyRecord& row : rows)
+        ASSERT_EQ(ready.ChangeUserReadyForGame(row), VRX_OK);
+    EXPECT_EQ(told.heldDuringCalls, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(ready.Records().size(), 2u);
+    EXPECT_EQ(told.calls.back(), (std::pair<uint32_t, uint32_t>{12, 0x100}));
+
+    // Pointed at another room while the game's callback runs (the game's thread entering a
+    // room): the record of the room left is not kept.
+    told.list = nullptr;
+    ready.SetReadyCallback(
+        [](void* context, uint32_t, uint32_t) { static_cast<VRXReadyListObject*>(context)->SetReadyListTarget(1, 9); },
+        &ready);
+    ASSERT_EQ(ready.ChangeUserReadyForGame(record(kRoom, 14, 1, 0)), VRX_OK);
+    EXPECT_TRUE(ready.Records().empty());
+}
+
 TEST_F(ReadyList, TwoHundredFiftySixUsersAtMost)
 {
     for (uint32_t user = 100; user < 356; ++user)
@@ -94,12 +122,20 @@ TEST_F(ReadyList, WholeListsOfTheTargetRoomOnly)
     EXPECT_EQ(ready.Answer.load(), 0);
     EXPECT_TRUE(told.calls.empty());
 
-    // Hostile rows: a count beyond the bytes, a body shorter than the count word.
+    // Hostile rows: a body shorter than the count word, no body.
     auto hostile = list({record(kRoom, 5, 1, 1)}, 1000);
-    EXPECT_FALSE(ready.ProcessReadyList(hostile.data(), static_cast<uint32_t>(hostile.size()), readyCount, master));
     EXPECT_FALSE(ready.ProcessReadyList(hostile.data(), 3, readyCount, master));
     EXPECT_FALSE(ready.ProcessReadyList(nullptr, 100, readyCount, master));
     EXPECT_EQ(ready.Answer.load(), 0);
+
+    // A count beyond the bytes: the records the length holds are kept, and the wait ends.
+    EXPECT_TRUE(ready.ProcessReadyList(hostile.data(), static_cast<uint32_t>(hostile.size()), readyCount, master));
+    EXPECT_EQ(ready.Answer.load(), 1);
+    EXPECT_EQ(told.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 0x300}}));
+    EXPECT_EQ(ready.CountReadyPlayers(), 1);
+    EXPECT_EQ(master, 5u);
+    told.calls.clear();
+    ready.Answer = VRXReadyListObject::kAnswerAwaited;
 
     // Nobody ready yet: one call per record.
     auto nobody = list({record(kRoom, 11, 0, 1), record(kRoom, 12, 0, 0)}, 2);

@@ -152,6 +152,14 @@ TEST_F(Room, ArgumentAndStateRules)
          "VRXSendMessage"},
         {"empty system message", [] { return SendSystemMessageToRoom("", 0); }, VRX_PARAMETERS_INVALID,
          "VRXSendCommand"},
+        // The record (2 + size bytes) must fit one message body of 65,531 bytes: the size
+        // is refused before anything is allocated or copied.
+        {"system message one byte over a body", [] { return SendSystemMessageToRoom("hi", 65530); },
+         VRX_PARAMETERS_INVALID, "VRXSendCommand"},
+        {"system message of size 2^32 - 2 (2 + size wraps to 0)",
+         [] { return SendSystemMessageToRoom("hi", 0xFFFFFFFEu); }, VRX_PARAMETERS_INVALID, "VRXSendCommand"},
+        {"system message of size 2^32 - 1", [] { return SendSystemMessageToRoom("hi", 0xFFFFFFFFu); },
+         VRX_PARAMETERS_INVALID, "VRXSendCommand"},
     };
     const auto run = [](const auto& rows) {
         for (const Row& row : rows) {
@@ -181,6 +189,10 @@ TEST_F(Room, ArgumentAndStateRules)
     ASSERT_EQ(SendSystemMessageToRoom("hey", 3), 0);
     EXPECT_EQ(FakeSys_LastRecord("VRXSendCommand", payload, sizeof payload), 5);
     EXPECT_EQ(std::string(payload, 5), std::string("\0\0hey", 5));
+    // The largest: a record of exactly one message body.
+    const std::string longest(65529, 'm');
+    ASSERT_EQ(SendSystemMessageToRoom(longest.c_str(), 65529), 0);
+    EXPECT_EQ(FakeSys_LastRecord("VRXSendCommand", payload, sizeof payload), 65531);
     // Kick from the system: the room server, then the lobby server.
     ASSERT_EQ(KickUserOutOfSystem(8), 0);
     EXPECT_EQ(lastCall("VRXSendCommand"), "1,0,513,4");
@@ -274,6 +286,40 @@ TEST_F(Room, ReadyRequests)
     EXPECT_EQ(object()->CountReadyPlayers(), 2);  // ann earlier, bob now; the stale list took nothing
 }
 
+// A ready list longer than its record keeps what the record holds (entering the room ends);
+// each ready event logs whether the user was added or already listed and that the game is
+// called.
+TEST_F(Room, OverLongReadyListAndReadyEventLogLines)
+{
+    connectRoom();
+    const std::string users = userList(kRace, {user(kOwnId, "ann"), user(8, "bob")});
+    FakeSys_OnCall("VRXGetUserList", 0x211, users.data(), static_cast<uint32_t>(users.size()), kFakeSysFromThread);
+    const std::string overLong = word(1000) + bytesOf(ReadyRecord{kRace, kOwnId, 0, 1}) +
+                                 bytesOf(ReadyRecord{kRace, 8, 1, 0});
+    FakeSys_OnCall("VRXGetReadyList", 0x210, overLong.data(), static_cast<uint32_t>(overLong.size()),
+                   kFakeSysFromThread);
+    ASSERT_EQ(ChangeToRoom("Race 1", ""), 0);
+    EXPECT_EQ(game.ready(), (std::vector<std::pair<uint32_t, uint32_t>>{{kOwnId, 0x100}, {8, 0x200}}));
+    EXPECT_EQ(object()->CountReadyPlayers(), 1);
+
+    const std::size_t before = logText().size();
+    deliverRoom(0x109, bytesOf(ReadyRecord{kRace, 9, 1, 0}));
+    deliverRoom(0x109, bytesOf(ReadyRecord{kRace, 9, 0, 0}));
+    const std::string log = logText().substr(before);
+    const std::size_t added = log.find("Adding user to ready list\n");
+    const std::size_t calledNew = log.find("Calling Ready Callback\n");
+    const std::size_t listed = log.find("User was already in ready list\n");
+    const std::size_t calledListed = log.find("Calling user callback\n");
+    ASSERT_NE(added, std::string::npos) << log;
+    ASSERT_NE(calledNew, std::string::npos) << log;
+    ASSERT_NE(listed, std::string::npos) << log;
+    ASSERT_NE(calledListed, std::string::npos) << log;
+    EXPECT_LT(added, calledNew);
+    EXPECT_LT(calledNew, listed);
+    EXPECT_LT(listed, calledListed);
+    EXPECT_EQ(object()->CountReadyPlayers(), 1);  // ann not ready, bob ready, user 9 not ready
+}
+
 // Room events: the game calls and the state they leave, with stale and hostile records.
 TEST_F(Room, RoomEvents)
 {
@@ -342,7 +388,8 @@ TEST_F(Room, RoomEvents)
         {"game server started", 0x21C, word(kRace),
          [&] { EXPECT_EQ(roomCalls("Race 1").back().record.entry.gameServerState, 1); }},
         {"game server info, no data", 0x20D, "", [&] { EXPECT_EQ(object()->mRoomInfo.state.load(), 4); }},
-        {"chat to the lobby", 0x305, std::string("\0\0notice", 8), [&] {}},
+        {"system message", 0x305, std::string("\0\0notice", 8),
+         [&] { EXPECT_NE(logText().find("NOTICE: notice\n"), std::string::npos); }},
         {"booted from the room", 0x21A, word(kRace) + word(8),
          [&] {
              EXPECT_TRUE(chatSaid("User 8 booted you from the room."));
@@ -363,6 +410,105 @@ TEST_F(Room, RoomEvents)
     FakeSys_OnCall("VRXGetReadyList", 0x210, ready.data(), static_cast<uint32_t>(ready.size()), kFakeSysFromThread);
     EXPECT_EQ(ConnectToRoomLobby(), 0);
     EXPECT_STREQ(GetCurrentRoomName(), "LOBBY");
+}
+
+// A slot list is taken whatever its rooms while the slot list is empty; a room change
+// never leaves the previous room's slots in front of the game, also when the new room's
+// list is empty.
+TEST_F(Room, SlotListsAndRoomChanges)
+{
+    connectRoom();
+    enterRace();
+    deliverRoom(0x226, word(2) + bytesOf(slot(6, 9, 1, 1)) + bytesOf(slot(kRace, 8, 2, 1)));
+    const auto slotsOf = [&](const char* room) {
+        std::vector<uint32_t> users;
+        const auto calls = roomCalls(room);
+        if (!calls.empty())
+            for (const SlotInfo& node : calls.back().slots)
+                users.push_back(node.userId);
+        return users;
+    };
+    EXPECT_EQ(slotsOf("Race 1"), (std::vector<uint32_t>{8, 9}));
+    deliverRoom(0x225, bytesOf(slot(kRace, kOwnId, 3, 1)));
+    EXPECT_EQ(slotsOf("Race 1"), (std::vector<uint32_t>{kOwnId, 8, 9}));
+
+    // Into "Race 2", where nobody holds a slot.
+    FakeSys_ClearReactions("VRXGetUserList");
+    FakeSys_ClearReactions("VRXGetReadyList");
+    const std::string users = userList(6, {user(kOwnId, "ann")});
+    FakeSys_OnCall("VRXGetUserList", 0x211, users.data(), static_cast<uint32_t>(users.size()), kFakeSysFromThread);
+    const std::string ready = readyList({{6, kOwnId, 0, 1}});
+    FakeSys_OnCall("VRXGetReadyList", 0x210, ready.data(), static_cast<uint32_t>(ready.size()), kFakeSysFromThread);
+    const std::string noSlots = word(0);
+    FakeSys_OnCall("VRXGetSlotList", 0x226, noSlots.data(), static_cast<uint32_t>(noSlots.size()),
+                   kFakeSysFromThread);
+    game.clear();
+    ASSERT_EQ(ChangeToRoom("Race 2", ""), 0);
+    ASSERT_EQ(FakeSys_WaitDelivered(5000), 1);
+    ASSERT_FALSE(roomCalls("Race 2").empty());
+    EXPECT_EQ(slotsOf("Race 2"), std::vector<uint32_t>{});
+    // The room's own update shows no old slot either, and a slot taken there is the only one.
+    ChannelRequest update{};
+    update.commId = 6;
+    std::strcpy(update.channelName, "Race 2");
+    deliverRoom(0x219, bytesOf(update));
+    EXPECT_EQ(slotsOf("Race 2"), std::vector<uint32_t>{});
+    deliverRoom(0x225, bytesOf(slot(6, 8, 1, 1)));
+    EXPECT_EQ(slotsOf("Race 2"), std::vector<uint32_t>{8});
+}
+
+// GetRoomUpdate: the system library fills in nothing, so the game gets the room as the
+// list holds it and the room stays listed; a blank answer is no answer; a filled one
+// updates the entry.
+TEST_F(Room, RoomUpdateKeepsTheHeldEntryUnlessTheAnswerIsFilled)
+{
+    connectRoom();
+    ChannelRequest update{};
+    update.commId = kRace;
+    update.protocol = 33;
+    std::strcpy(update.channelName, "Race 1");
+    std::strcpy(update.channelTag, "pw");
+    std::strcpy(reinterpret_cast<char*>(update.channelData), "2|0|0|0|8|0:held");
+    update.channelValue = 5;
+    deliverRoom(0x219, bytesOf(update));
+    ChannelRequest filled = update;
+    std::strcpy(reinterpret_cast<char*>(filled.channelData), "2|0|0|0|8|0:new");
+    const ChannelRequest blank{};
+    struct Row {
+        const char* what;
+        const ChannelRequest* answer;
+        const char* data;  // in the game's record and in the list afterwards
+        uint16_t fifthValue;  // the list's (an update leaves it) or the answer's
+    } rows[] = {
+        {"nothing filled", nullptr, "2|0|0|0|8|0:held", 0},
+        {"a blank answer", &blank, "2|0|0|0|8|0:held", 0},
+        {"a filled answer", &filled, "2|0|0|0|8|0:new", 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeSys_SetChannelData(row.answer);
+        game.clear();
+        ASSERT_EQ(GetRoomUpdate("Race 1"), 0);
+        const auto calls = roomCalls("Race 1");
+        ASSERT_EQ(calls.size(), 1u);
+        const ChannelEntry& told = calls[0].record.entry;
+        EXPECT_EQ(calls[0].change, VRXC_UPDATE_ITEM);
+        EXPECT_EQ(told.commId, kRace);
+        EXPECT_EQ(told.channelType, 33u);
+        EXPECT_STREQ(told.password, "pw");
+        EXPECT_EQ(told.kind, 2);
+        EXPECT_EQ(told.fifthValue, row.fifthValue);
+        EXPECT_STREQ(reinterpret_cast<const char*>(told.channelData), row.data);
+        VRXChannelListObject& list = object()->mRoomInfo.ChannelObject;
+        const int32_t index = list.FindChannel("Race 1", 0);
+        ASSERT_GE(index, 0);
+        ChannelRecord held;
+        ASSERT_EQ(list.GetChannelRecord(&held, index), 0);
+        EXPECT_EQ(held.entry.commId, kRace);
+        EXPECT_STREQ(reinterpret_cast<const char*>(held.entry.channelData), row.data);
+    }
+    FakeSys_SetChannelData(nullptr);
+    enterRace();  // the room is still there to enter
 }
 
 // Room chat reaches the game with the ids in front of one-user texts skipped; chat of

@@ -1,5 +1,5 @@
-// The room's slot list: nodes below 2 GiB reached through a 32-bit head word, updates and
-// whole lists of the current room only, a pool of 256 nodes.
+// The room's slot list: nodes below 2 GiB reached through a 32-bit head word, updates of
+// the current room only, whole lists, a pool of 256 nodes.
 #include "VRXClient2/SlotList.h"
 
 #include <gtest/gtest.h>
@@ -64,32 +64,40 @@ TEST(SlotList, UpdatesAddRemoveAndIgnoreDuplicatesAndOtherRooms)
     }
 }
 
-TEST(SlotList, WholeListsOfTheCurrentRoomReplaceTheNodesInReverse)
+// A whole list is taken whatever the rooms and flags of its records, in reverse order;
+// while nodes are held its first record decides: another room's list is refused, one of
+// the current room clears the nodes first; an empty list changes nothing.
+TEST(SlotList, WholeListsReplaceTheNodesInReverseWhenTheFirstRecordAllows)
 {
+    const SlotRecord otherRoomFirst[] = {slot(kRoom + 1, 1, 1, 1), slot(kRoom, 2, 2, 1)};
+    const SlotRecord mixed[] = {slot(kRoom, 5, 5, 1), slot(kRoom + 1, 6, 6, 1), slot(kRoom, 7, 7, 0)};
+    const SlotRecord otherRoom[] = {slot(kRoom + 1, 8, 8, 1)};
+    struct Row {
+        const char* what;
+        const SlotRecord* records;
+        uint32_t count;
+        bool cleared, refused;
+        std::vector<uint32_t> added, after;
+    } rows[] = {
+        {"empty slot list, first record of another room", otherRoomFirst, 2, false, false, {1, 2}, {2, 1}},
+        {"empty list: nothing changes", mixed, 0, false, false, {}, {2, 1}},
+        {"another room's list while nodes are held", otherRoom, 1, false, true, {}, {2, 1}},
+        {"the current room's list", mixed, 3, true, false, {5, 6, 7}, {7, 6, 5}},
+    };
     SlotList list;
-    std::vector<uint32_t> added;
-    bool cleared = false, refused = false;
-    const SlotRecord first[] = {slot(kRoom, 1, 1, 1), slot(kRoom, 2, 2, 1), slot(kRoom + 1, 3, 3, 1)};
-    list.Replace(first, 3, kRoom, cleared, refused, added);
-    EXPECT_FALSE(cleared || refused);
-    EXPECT_EQ(walk(list), (std::vector<uint32_t>{2, 1}));  // the other room's entry is not taken
-
-    added.clear();
-    list.Replace(first, 0, kRoom, cleared, refused, added);  // count 0: unchanged
-    EXPECT_FALSE(cleared || refused);
-    EXPECT_EQ(walk(list), (std::vector<uint32_t>{2, 1}));
-
-    const SlotRecord stale[] = {slot(kRoom + 1, 8, 8, 1)};
-    list.Replace(stale, 1, kRoom, cleared, refused, added);
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(walk(list), (std::vector<uint32_t>{2, 1}));
-
-    const SlotRecord second[] = {slot(kRoom, 5, 5, 1), slot(kRoom, 6, 6, 0)};
-    list.Replace(second, 2, kRoom, cleared, refused, added);
-    EXPECT_TRUE(cleared);
-    EXPECT_FALSE(refused);
-    EXPECT_EQ(added, (std::vector<uint32_t>{5, 6}));
-    EXPECT_EQ(walk(list), (std::vector<uint32_t>{6, 5}));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<uint32_t> added;
+        bool cleared = true, refused = true;
+        list.Replace(row.records, row.count, kRoom, cleared, refused, added);
+        EXPECT_EQ(cleared, row.cleared);
+        EXPECT_EQ(refused, row.refused);
+        EXPECT_EQ(added, row.added);
+        EXPECT_EQ(walk(list), row.after);
+    }
+    EXPECT_TRUE(list.Clear());
+    EXPECT_EQ(walk(list), std::vector<uint32_t>{});
+    EXPECT_FALSE(list.Clear());
 }
 
 TEST(SlotList, PoolHoldsTwoHundredFiftySixNodesBelowTwoGigabytes)

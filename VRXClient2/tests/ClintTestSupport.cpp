@@ -72,6 +72,15 @@ std::string logText()
     return text.str();
 }
 
+char processState(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+}
+
 void Game::registerAll() { registerBlocks(true, true, true, true); }
 
 void Game::registerBlocks(bool chat, bool list, bool status, bool find)

@@ -1,6 +1,6 @@
 // The game as the lobby client starts it, for tests: it appends to "launched.txt" in its
-// own folder what it was started with (working folder, each argument, each open
-// descriptor), then ends, or, while a file "hold" lies in its folder, waits until a file
+// own folder what it was started with (its process id, working folder, each argument, each
+// open descriptor), then ends, or, while a file "hold" lies in its folder, waits until a file
 // "release" appears there (at most a minute, so a failed test leaves nothing behind).
 #include <dirent.h>
 #include <limits.h>
@@ -35,6 +35,7 @@ int main(int argc, char** argv)
         here[0] = '\0';
     {
         std::ofstream report(folder / "launched.txt", std::ios::app);
+        report << "pid=" << ::getpid() << '\n';
         report << "cwd=" << here << '\n';
         for (int i = 0; i < argc; ++i)
             report << "arg" << i << '=' << argv[i] << '\n';

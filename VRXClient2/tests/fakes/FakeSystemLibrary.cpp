@@ -45,6 +45,8 @@ std::map<std::string, std::vector<Reaction>> g_reactions;
 std::map<int32_t, Server> g_servers;
 std::map<std::pair<int32_t, uint32_t>, UserRecord> g_users;
 uint32_t g_ownUserId = 0;
+bool g_fillChannelData = false;
+ChannelRequest g_channelData{};
 int32_t g_nextServerId = 1;
 int32_t (*g_idle)(void*) = nullptr;
 
@@ -189,8 +191,17 @@ FAKE_EXPORT void FakeSys_Reset()
     g_servers.clear();
     g_users.clear();
     g_ownUserId = 0;
+    g_fillChannelData = false;
     g_nextServerId = 1;
     g_idle = nullptr;
+}
+
+FAKE_EXPORT void FakeSys_SetChannelData(const ChannelRequest* answer)
+{
+    std::lock_guard guard(g_lock);
+    g_fillChannelData = answer != nullptr;
+    if (answer)
+        std::memcpy(&g_channelData, answer, sizeof g_channelData);
 }
 
 FAKE_EXPORT void FakeSys_SetResult(const char* exportName, int32_t result)
@@ -468,6 +479,8 @@ FAKE_EXPORT int32_t VRXQueryCommChannel(int32_t serverId, uint32_t commId, uint3
 FAKE_EXPORT int32_t VRXGetCommChannelData(int32_t serverId, void* record)
 {
     FAKE_CALL("VRXGetCommChannelData", str(serverId), {}, record ? 0 : -61);
+    if (record && result == 0 && g_fillChannelData)
+        std::memcpy(record, &g_channelData, sizeof g_channelData);
     return result;
 }
 

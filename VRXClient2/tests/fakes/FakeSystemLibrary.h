@@ -31,6 +31,9 @@ void FakeSys_ClearResult(const char* exportName);
 // name and data, with ownUserId as its id when that is not 0.
 void FakeSys_SetUser(int32_t serverId, const UserRecord* record);
 void FakeSys_SetOwnUserId(uint32_t ownUserId);
+// What VRXGetCommChannelData writes into the caller's record from now on (null: nothing,
+// as the system library does).
+void FakeSys_SetChannelData(const ChannelRequest* answer);
 // When the export is next called (each time, until reset), an event of the server it
 // was called for goes to that server's command callback.
 void FakeSys_OnCall(const char* exportName, uint32_t opcode, const void* record, uint32_t length, int32_t delivery);
