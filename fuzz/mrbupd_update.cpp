@@ -2,8 +2,9 @@
 // a signed index of files from memory, some of them with other bytes, cut short or
 // missing, into a stage that may hold links leading out of it, with the caller stopping
 // the transfer or not. After a reported success the stage holds exactly the index's
-// files with their bytes; whatever happens, nothing outside the stage changes and no
-// temporary of the updater is left.
+// files with their bytes (names compared ignoring case, as the updater finds existing
+// folders and files: "P/f" lands in a folder "p" made for "p/a"); whatever happens,
+// nothing outside the stage changes and no temporary of the updater is left.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -63,15 +64,19 @@ Harness& harness()
     return *instance;
 }
 
-bool temporaryName(std::string name)
+std::string folded(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+bool temporaryName(const std::string& name)
 {
     const std::string suffix = mrb::kTemporarySuffix;
     if (name.size() < suffix.size())
         return false;
-    name = name.substr(name.size() - suffix.size());
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name == suffix;
+    return folded(name.substr(name.size() - suffix.size())) == suffix;
 }
 
 int onStatus(uint16_t code, const char*, void* context)
@@ -163,14 +168,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     mrbTermUpdate(handle);
 
+    // The staged files by their names with case folded; two names that differ only in
+    // case, which would be one file where case is ignored, are not exactly the index.
     std::map<std::string, std::string> staged;
+    bool twoInOne = false;
     for (auto walk = fs::recursive_directory_iterator(h.stage); walk != fs::recursive_directory_iterator(); ++walk) {
         const std::string name = fs::relative(walk->path(), h.stage).string();
         // A temporary left behind; the one planted is left alone unless its file is fetched.
         if (temporaryName(name) && (name != "x.dll.mrbpart" || fuzz::readFile(walk->path()) != "left over"))
             std::abort();
         if (walk->is_regular_file() && !walk->is_symlink())
-            staged[name] = fuzz::readFile(walk->path());
+            twoInOne = !staged.emplace(folded(name), fuzz::readFile(walk->path())).second || twoInOne;
     }
     if (fuzz::snapshot(h.root, h.stage) != h.before)
         std::abort();  // something outside the stage changed
@@ -181,9 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         for (const ListedFile& file : files) {
             if (file.served != Served::Right)
                 std::abort();  // success with a file the server did not serve right
-            listed[file.path] = file.bytes;
+            listed[folded(file.path)] = file.bytes;
         }
-        if (staged != listed)
+        if (twoInOne || staged != listed)
             std::abort();
     }
     return 0;

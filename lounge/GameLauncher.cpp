@@ -75,6 +75,9 @@ GameLauncher::Result GameLauncher::axstart(MainState& state, std::string_view ca
 GameLauncher::Result GameLauncher::axstartExe(MainState& state, const std::string& gameExe,
                                               std::string_view carSet) const
 {
+    // The earlier build counts every start attempt, also one that starts nothing: a
+    // suspended lounge then logs in again afterwards.
+    state.raceStarted = true;
     if (!state.mixerPresent) {
         if (gameExe.empty())
             return {Outcome::NoGame, {}};

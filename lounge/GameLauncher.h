@@ -54,7 +54,7 @@ public:
 
     // The earlier build's launch: the chosen executable `gameExe` itself, or with the
     // mixer present gameFolder + "\VTR TZ Mixer\Mixer.exe" with `carSet`; no other
-    // copy is looked for. Sets raceStarted and gamePid as it starts.
+    // copy is looked for. Sets raceStarted at every attempt, and gamePid as it starts.
     Result axstartExe(MainState& state, const std::string& gameExe, std::string_view carSet) const;
 
 private:

@@ -102,8 +102,11 @@ GameLauncher::Result RaceMode::axstart(std::string_view carSet)
     case GameLauncher::Outcome::StartFailed:
         m_view.systemLine(kStartFailedLine + result.error);
         break;
-    case GameLauncher::Outcome::Started:
     case GameLauncher::Outcome::AlreadyRunning:
+        // Nothing new starts: the player finds the race in the game that is still open.
+        m_view.systemLine(kGameStillRunningLine);
+        break;
+    case GameLauncher::Outcome::Started:
     case GameLauncher::Outcome::NoGame:
         break;
     }

@@ -22,6 +22,8 @@ inline constexpr const char* kBadCarSetLine = "Car set refused: only letters, di
 inline constexpr const char* kRedirectFailedLine = "Unable to point raceden at the race host: ";
 inline constexpr const char* kRestoreFailedLine = "Unable to restore the hosts file: ";
 inline constexpr const char* kStartFailedLine = "Unable to start the game: ";
+inline constexpr const char* kGameStillRunningLine =
+    "The game started for the last race is still running: the race goes on in it";
 inline constexpr const char* kFEDataArea = "FEData";
 inline constexpr const char* kGameDataArea = "GameData";
 

@@ -158,6 +158,22 @@ bool isZombie(ProcessId pid)
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
+// The ids of the processes listed in /proc now, in the order the folder gives them.
+std::vector<ProcessId> listedProcessIds()
+{
+    std::vector<ProcessId> pids;
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    if (!proc)
+        return pids;
+    while (const dirent* item = ::readdir(proc.get())) {
+        char* end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        if (pid > 0 && *end == '\0')
+            pids.push_back(static_cast<ProcessId>(pid));
+    }
+    return pids;
+}
+
 }  // namespace
 
 bool isWindowsProgram(const fs::path& program)
@@ -324,6 +340,31 @@ std::optional<int> waitForExit(ProcessId pid, std::optional<uint32_t> timeoutMs)
     return code;
 }
 
+std::vector<ProcessId> childProcesses()
+{
+    std::vector<ProcessId> children;
+    const ProcessId self = ::getpid();
+    for (const ProcessId pid : listedProcessIds()) {
+        // Field 4 of the stat line, the parent's id, follows the state after the name's ")".
+        const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 4 < stat.size() &&
+            std::strtol(stat.c_str() + close + 4, nullptr, 10) == self)
+            children.push_back(pid);
+    }
+    std::sort(children.begin(), children.end());
+    return children;
+}
+
+int processEndDescriptor(ProcessId pid)
+{
+    if (pid <= 0)
+        return -1;
+    // Close-on-exec from the start.
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+}
+
 bool terminateProcess(ProcessId pid, bool force)
 {
     if (pid <= 0)
@@ -334,19 +375,12 @@ bool terminateProcess(ProcessId pid, bool force)
 std::vector<ProcessEntry> processSnapshot()
 {
     std::vector<ProcessEntry> entries;
-    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
-    if (!proc)
-        return entries;
-    while (dirent* item = ::readdir(proc.get())) {
-        char* end = nullptr;
-        const long pid = std::strtol(item->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        const fs::path folder = fs::path("/proc") / item->d_name;
-        if (isZombie(static_cast<ProcessId>(pid)))
+    for (const ProcessId pid : listedProcessIds()) {
+        const fs::path folder = fs::path("/proc") / std::to_string(pid);
+        if (isZombie(pid))
             continue;
         ProcessEntry entry;
-        entry.pid = static_cast<ProcessId>(pid);
+        entry.pid = pid;
         const std::string commandLine = readWhole(folder / "cmdline");
         const std::string first = commandLine.substr(0, commandLine.find('\0'));
         std::error_code ec;

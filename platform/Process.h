@@ -59,6 +59,14 @@ bool isRunning(ProcessId pid);
 // no child of this process.
 std::optional<int> waitForExit(ProcessId pid, std::optional<uint32_t> timeoutMs = std::nullopt);
 
+// The processes whose parent this process is, running or ended but not yet waited for,
+// in increasing id order.
+std::vector<ProcessId> childProcesses();
+
+// A descriptor that becomes readable once the process has ended (a pid file descriptor);
+// -1 when there is no such process or the system gives none. The caller closes it.
+int processEndDescriptor(ProcessId pid);
+
 // When the process started, in clock ticks since the machine booted: later starts give
 // larger values. Nothing when there is no such process.
 std::optional<uint64_t> processStartTime(ProcessId pid);

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -73,9 +74,16 @@ QTreeWidget* makeRaceList(QWidget* parent)
     list->header()->setStretchLastSection(false);
     list->header()->setSectionResizeMode(2, QHeaderView::Stretch);
     const int widths[] = {30, 60, 0, 52, 60, 46, 38};
-    for (int column = 0; column < 7; ++column)
+    int fixed = 0;
+    for (int column = 0; column < 7; ++column) {
         if (widths[column] > 0)
             list->setColumnWidth(column, widths[column]);
+        fixed += widths[column];
+    }
+    // The stretching "Description" keeps room for its heading however narrow the window.
+    const int heading = list->header()->fontMetrics().horizontalAdvance(QStringLiteral("Description")) +
+                        2 * list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, list->header());
+    list->setMinimumWidth(fixed + heading + 2 * list->frameWidth() + 4);
     return list;
 }
 

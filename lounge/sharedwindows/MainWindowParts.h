@@ -25,7 +25,7 @@ class LoungeSession;
 struct RaceRow;
 
 // The race list: the seven columns "Pit", "Host", "Description", "Status", "Track",
-// "Start", "Ping", the description taking the room.
+// "Start", "Ping", the description taking the room (never less than its heading).
 QTreeWidget* makeRaceList(QWidget* parent);
 // One race row appended with its columns.
 void addRaceRow(QTreeWidget& list, const RaceRow& row);

@@ -270,8 +270,11 @@ TEST_F(RaceModeTest, GameTwoStartsOnceFromTheGameFolder)
     EXPECT_TRUE(state.raceStarted);
     EXPECT_TRUE(platform::isRunning(state.gamePid));
 
+    view.lines.clear();
     EXPECT_EQ(mode.axstart("anything").outcome, GameLauncher::Outcome::AlreadyRunning);
     EXPECT_TRUE(view.boxes.empty());
+    // The lounge says why no game starts: the race goes on in the one that runs.
+    EXPECT_EQ(view.lines, std::vector<std::string>{kGameStillRunningLine});
 
     ::unsetenv("FAKE_PROGRAM_STAY");
     ASSERT_TRUE(waitForLog());
@@ -454,7 +457,8 @@ TEST_F(RaceModeTest, EarlierProfileTwoBackMessagesAndRedirectStartsTheGame)
     EXPECT_TRUE(view.sent.empty());
 }
 
-// The earlier build starts the executable chosen in Options, whatever its name.
+// The earlier build starts the executable chosen in Options, whatever its name, and
+// counts every attempt as a started race.
 TEST_F(RaceModeTest, EarlierProfileStartsTheChosenExecutable)
 {
     const fs::path game = fakeGame("Bin/AX Game.exe");
@@ -469,7 +473,14 @@ TEST_F(RaceModeTest, EarlierProfileStartsTheChosenExecutable)
     ::unsetenv("FAKE_PROGRAM_LOG");
     profile.gameExe = [] { return std::string(); };
     RaceMode none(state, view, raceWindow, launcher(), profile);
+    state.raceStarted = false;
     EXPECT_EQ(none.axstart("default").outcome, GameLauncher::Outcome::NoGame);
+    // Every attempt counts as a started race there, also one that starts nothing.
+    EXPECT_TRUE(state.raceStarted);
+    state.mixerPresent = true;
+    state.raceStarted = false;
+    EXPECT_EQ(none.axstart("a;b").outcome, GameLauncher::Outcome::BadCarSet);
+    EXPECT_TRUE(state.raceStarted);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 using platform::fromQString;
 
 namespace lounge {
@@ -38,7 +40,8 @@ TForm2::TForm2(LoungeWindows& windows) : TForm15(windows, QStringLiteral("Race D
     std::tie(DsFancyButton1, DsFancyButton2) =
         addButtonRow(QStringLiteral("Add Race"), QStringLiteral("Cancel"), [this] { DsFancyButton1Click(); },
                      [this] { DsFancyButton2Click(); });
-    resize(420, 330);
+    // As tall as its boxes and buttons need: no band of empty skin below the buttons.
+    resize(std::max(420, sizeHint().width()), sizeHint().height());
 }
 
 void TForm2::racescreen(const RaceDetailsSetup& setup)

@@ -1,12 +1,18 @@
 #include "platform/qt/Application.h"
 
 #include "platform/Debug.h"
+#include "platform/qt/ChildCollector.h"
 
 #include <exception>
 
 namespace platform {
 
-LoungeApplication::LoungeApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+LoungeApplication::LoungeApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Options "Save" restarts the lounge in place: a game the earlier run started is a
+    // child of this run, which would otherwise never wait for it.
+    m_inheritedChildren = new ChildCollector(this);
+}
 
 LoungeApplication* LoungeApplication::instance()
 {

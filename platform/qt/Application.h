@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class ChildCollector;
+
 class LoungeApplication : public QApplication {
     Q_OBJECT
 public:
@@ -28,9 +30,14 @@ public:
     // Hands an exception text to the installed handler (or counts it).
     void handle(const std::string& what);
 
+    // The children the program found itself with at its start (those of the run it
+    // replaced when it restarted in place), collected as they end.
+    ChildCollector& inheritedChildren() { return *m_inheritedChildren; }
+
 private:
     ExceptionHandler m_handler;
     int m_unhandled = 0;
+    ChildCollector* m_inheritedChildren = nullptr;
 };
 
 // Reports an exception caught at a handler's edge to the application's exception

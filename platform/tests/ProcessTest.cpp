@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -136,8 +137,9 @@ TEST(Process, OwnArgumentsFollowTheProgramName)
     EXPECT_EQ(words.size(), static_cast<std::size_t>(::testing::internal::GetArgvs().size() - 1));
 }
 
-// A program that keeps running: found by name in any case, a zero wait times out,
-// ending it is seen by wait, isRunning and the snapshot.
+// A program that keeps running: found by name in any case and among the children, a zero
+// wait times out, ending it makes its end descriptor readable and is seen by wait,
+// isRunning and the snapshot; it stays a child until it was waited for.
 TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
 {
     TempFolder temp;
@@ -158,9 +160,23 @@ TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
         }
     }
     EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline"), *pid));
+    const auto isChild = [&] {
+        const std::vector<platform::ProcessId> children = platform::childProcesses();
+        return std::find(children.begin(), children.end(), *pid) != children.end();
+    };
+    EXPECT_TRUE(isChild());
+    const int ended = platform::processEndDescriptor(*pid);
+    ASSERT_GE(ended, 0);
+    pollfd end{ended, POLLIN, 0};
+    EXPECT_EQ(::poll(&end, 1, 0), 0);
 
     ASSERT_TRUE(platform::terminateProcess(*pid));
+    EXPECT_EQ(::poll(&end, 1, static_cast<int>(kBound)), 1);
+    ::close(ended);
+    EXPECT_TRUE(isChild());  // ended, not yet waited for
     EXPECT_EQ(platform::waitForExit(*pid, kBound), 128 + SIGTERM);
+    EXPECT_FALSE(isChild());
+    EXPECT_EQ(platform::processEndDescriptor(*pid), -1);
     EXPECT_FALSE(platform::isRunning(*pid));
     EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline.exe"), *pid));
 }

@@ -33,20 +33,7 @@ Payload payload(std::size_t size, std::initializer_list<std::pair<std::size_t, u
 // digit decoder.
 std::map<std::string, std::string> fields(const std::string& message)
 {
-    std::map<std::string, std::string> out;
-    std::size_t at = 3;
-    while (at < message.size()) {
-        std::size_t end = message.find('&', at);
-        if (end == std::string::npos)
-            end = message.size();
-        const std::string field = message.substr(at, end - at);
-        const std::size_t eq = field.find('=');
-        const std::string key = field.substr(0, eq);
-        const std::string value = field.substr(eq + 1);
-        out[key] = key == "aa" ? value : loungetest::undigits(value);
-        at = end + 1;
-    }
-    return out;
+    return loungetest::reportFields(std::string_view(message).substr(3));
 }
 
 struct Harness {

@@ -151,7 +151,7 @@ void TForm1::buildControls()
     auto* raceColumn = new QVBoxLayout;
     raceColumn->addWidget(makeLabel(QStringLiteral("Races"), this, "Label13"));
     ListView1 = makeRaceList(this);
-    ListView1->setMinimumSize(320, 120);
+    ListView1->setMinimumHeight(120);
     raceColumn->addWidget(ListView1, 1);
     Edit6 = edit("Edit6", this);
     Edit6->setReadOnly(true);
@@ -202,7 +202,8 @@ void TForm1::buildControls()
     userColumn->addWidget(ListBox1, 1);
     grid->addLayout(userColumn, 1, 2);
 
-    // Accounts, web pages, address, clocks and the program buttons.
+    // Accounts and web pages; below them the address, the clocks and the program
+    // buttons (two rows, so that the window fits a small screen).
     auto* bottomRow = new QHBoxLayout;
     Button9 = button("Button9", "Register", this);
     Button12 = button("Button12", "Change", this);
@@ -214,11 +215,13 @@ void TForm1::buildControls()
     for (QWidget* w : {Button9, Button12, Button13, Button11, Button7, Button4, Button17})
         bottomRow->addWidget(w);
     bottomRow->addStretch(1);
-    bottomRow->addWidget(makeLabel(QStringLiteral("Local IP"), this, "Label3"));
+    grid->addLayout(bottomRow, 2, 0, 1, 3);
+    auto* lastRow = new QHBoxLayout;
+    lastRow->addWidget(makeLabel(QStringLiteral("Local IP"), this, "Label3"));
     Edit4 = edit("Edit4", this);
     Edit4->setReadOnly(true);
     fitWidth(Edit4, "255.255.255.255");
-    bottomRow->addWidget(Edit4);
+    lastRow->addWidget(Edit4);
     Edit8 = edit("Edit8", this);
     Edit9 = edit("Edit9", this);
     for (QLineEdit* clock : {Edit8, Edit9}) {
@@ -226,13 +229,14 @@ void TForm1::buildControls()
         clock->setText(QStringLiteral("00:00"));
         clock->setAlignment(Qt::AlignCenter);
         fitWidth(clock, "00:00");
-        bottomRow->addWidget(clock);
+        lastRow->addWidget(clock);
     }
+    lastRow->addStretch(1);
     Button10 = button("Button10", "Options", this);
     Button8 = button("Button8", "Exit", this);
-    bottomRow->addWidget(Button10);
-    bottomRow->addWidget(Button8);
-    grid->addLayout(bottomRow, 2, 0, 1, 3);
+    lastRow->addWidget(Button10);
+    lastRow->addWidget(Button8);
+    grid->addLayout(lastRow, 3, 0, 1, 3);
 
     grid->setColumnStretch(0, 5);
     grid->setColumnStretch(1, 5);

@@ -50,7 +50,7 @@ TForm11::TForm11(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(h
     QFont first = texts->itemAt(0)->widget()->font();
     first.setBold(true);
     texts->itemAt(0)->widget()->setFont(first);
-    texts->addStretch(1);
+    texts->addSpacing(8);
     CaptureLine = makeLabel(QString(), Image1);
     CaptureLine->setObjectName(QStringLiteral("CaptureLine"));
     CaptureLine->setAlignment(Qt::AlignCenter);
@@ -61,6 +61,7 @@ TForm11::TForm11(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(h
     CaptureLine->setPalette(warning);
     CaptureLine->hide();
     texts->addWidget(CaptureLine);
+    texts->addStretch(1);
 
     layout->addWidget(Image1, 1);
     layout->addWidget(Image2);
@@ -83,13 +84,24 @@ void TForm11::FormActivate()
         if (settings.value(EarlierLine::Capture) == kCaptureOn) {
             // The game starts whether or not the capture could be opened.
             const std::string fault = m_capture->StartCapture(settings.value(EarlierLine::Adapter));
-            if (!fault.empty()) {
-                CaptureLine->setText(QString::fromLocal8Bit(fault.c_str()));
-                CaptureLine->show();
-            }
+            if (!fault.empty())
+                showCaptureOff(fault);
         }
     }
     m_host.startGame();
+}
+
+void TForm11::showCaptureOff(const std::string& reason)
+{
+    CaptureLine->setText(QString::fromLocal8Bit(reason.c_str()));
+    CaptureLine->show();
+    // The reason takes as many lines as the picture's width leaves it: the window grows
+    // (never shrinks) until every line of the picture's texts shows whole.
+    QLayout* texts = Image1->layout();
+    const int width = Image1->width();
+    const int needed = texts->hasHeightForWidth() ? texts->heightForWidth(width) : texts->sizeHint().height();
+    if (needed > Image1->height())
+        resize(this->width(), height() + needed - Image1->height());
 }
 
 void TForm11::joiner(const std::string& text)

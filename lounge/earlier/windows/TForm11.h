@@ -30,6 +30,8 @@ public:
     void FormActivate();
     void Image1Click();
     void Image2Click();
+    // Shows why capture is off below the fixed texts; the window grows to show it whole.
+    void showCaptureOff(const std::string& reason);
     // A "~P~" roster line read while the window is shown.
     void joiner(const std::string& text);
 

@@ -48,11 +48,12 @@ TForm2::TForm2(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(hos
     grid->addWidget(ComboBox1, 2, 1);
     grid->addWidget(makeLabel(QStringLiteral("Track Set"), this, "Label6"), 3, 0);
     grid->addWidget(ComboBox2, 3, 1);
-    // "Max" over "Racers" beside the box, as two short labels.
+    // "Max" and "Racers" are two labels that read as one caption on one line.
     auto* racers = new QHBoxLayout;
-    auto* maxLabels = new QVBoxLayout;
-    maxLabels->setSpacing(0);
-    maxLabels->addWidget(makeLabel(QStringLiteral("Max"), this, "Label1"));
+    auto* maxLabels = new QHBoxLayout;
+    QLabel* max = makeLabel(QStringLiteral("Max"), this, "Label1");
+    maxLabels->setSpacing(max->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+    maxLabels->addWidget(max);
     maxLabels->addWidget(makeLabel(QStringLiteral("Racers"), this, "Label2"));
     racers->addLayout(maxLabels);
     racers->addWidget(Edit3);
@@ -65,10 +66,11 @@ TForm2::TForm2(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(hos
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addStretch(1);  // a larger window keeps the boxes together
     std::tie(Button1, Button2) = addButtonRow(this, layout, QStringLiteral("Add Race"), QStringLiteral("Cancel"),
                                               "Button1", "Button2", [this] { Button1Click(); },
                                               [this] { Button2Click(); });
-    resize(380, 230);
+    resize(380, 200);
 }
 
 void TForm2::racescreen(const RaceDetailsSetup& setup)

@@ -40,6 +40,7 @@ TForm8::TForm8(EarlierHost& host, QWidget* parent) : QDialog(parent), m_host(hos
     }
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
+    layout->addStretch(1);  // a larger window keeps the boxes together
     std::tie(Button1, Button2) = addButtonRow(this, layout, QStringLiteral("Set"), QStringLiteral("Cancel"), "Button1",
                                               "Button2", [this] { Button1Click(); }, [this] { Button2Click(); });
     resize(360, 200);

@@ -19,8 +19,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -47,6 +50,21 @@ void refill(QComboBox* box, const QStringList& items, const QString& first)
     box->addItems(items);
     const int at = box->findText(shown);
     box->setCurrentIndex(at >= 0 ? at : box->findText(first));
+}
+
+// Wide enough for the widest value a setting box shows (gear texts such as "-0.25" and
+// " ?.??", the downforce and tyre pressure bytes), with the box's frame and margins.
+int settingBoxWidth(const QLineEdit& box)
+{
+    constexpr int kInnerMargin = 2;  // the line edit's own space on each side of its text
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    const QMargins margins = box.textMargins() + box.contentsMargins();
+    const QSize text(box.fontMetrics().horizontalAdvance(QStringLiteral("-00.00")) + 2 * kInnerMargin +
+                         margins.left() + margins.right(),
+                     box.fontMetrics().height());
+    return box.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &box).width();
 }
 
 QStringList anyAnd(const std::vector<std::string>& items)
@@ -137,7 +155,9 @@ TForm8::TForm8(LoungeWindows& windows) : TForm15(windows, QStringLiteral("AX His
         Edits[i] = new QLineEdit(carPanel);
         Edits[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
         Edits[i]->setReadOnly(true);
-        Edits[i]->setMaximumWidth(70);
+        const int width = settingBoxWidth(*Edits[i]);
+        Edits[i]->setMinimumWidth(width);
+        Edits[i]->setMaximumWidth(std::max(width, 70));
     }
     car->addWidget(makeLabel(QStringLiteral("Front"), carPanel, "Label6"), row, 1);
     car->addWidget(makeLabel(QStringLiteral("Rear"), carPanel, "Label7"), row, 2);

@@ -5,6 +5,7 @@
 
 #include "lounge/LanguageFile.h"
 #include "lounge/tests/TestTexts.h"
+#include "lounge/windows/TForm2.h"
 #include "lounge/windows/TForm20.h"
 #include "lounge/windows/TForm21.h"
 #include "lounge/windows/TForm5.h"
@@ -360,6 +361,13 @@ void PeripheryTest::creditsAndScreenshots()
     saveShot(*windows().Form21, "raceden-change.png");
     saveShot(*windows().Form7, "raceden-auto-logout.png");
     saveShot(*windows().Form9, "raceden-reset-server.png");
+
+    // Race Details ends below its buttons, without a band of empty skin under them.
+    TForm2& details = *windows().Form2;
+    saveShot(details, "raceden-race-details.png");
+    const int buttonsBottom = details.DsFancyButton1->mapTo(&details, QPoint(0, details.DsFancyButton1->height())).y();
+    QVERIFY2(details.height() - buttonsBottom <= 24,
+             qPrintable(QString::number(details.height() - buttonsBottom) + " px below the buttons"));
 }
 
 void PeripheryTest::languageFilesSetCaptions()

@@ -49,6 +49,20 @@ inline std::vector<std::vector<uint8_t>> game2Race(const Address& own, const std
     return frames;
 }
 
+// The demo's recorded race (race-capture-writer, scripts/demos/raceden2): the other racers
+// at the given addresses, each in a car of its own, finish from 1:40.00 on, one every
+// 700/64 s, and the host, who races too in its car 0x40, last.
+inline std::vector<std::vector<uint8_t>> demoGame2Race(const Address& host, const std::vector<Address>& others)
+{
+    constexpr uint8_t kCars[] = {0x41, 0x2C, 0x57, 0x12};
+    std::vector<ScriptedRacer> racers;
+    uint16_t time = 6400;  // 1:40.00 in 1/64 s
+    for (std::size_t i = 0; i < others.size(); ++i, time = static_cast<uint16_t>(time + 700))
+        racers.push_back({others[i], kCars[i % std::size(kCars)], time});
+    racers.push_back({host, 0x40, time});
+    return game2Race(host, racers);
+}
+
 // Track (mode 1, track 0x2F), status packets that start the race, each racer's result
 // and the track packet that sends the result record.
 inline std::vector<std::vector<uint8_t>> game1Race(const Address& own, const std::vector<ScriptedRacer>& racers)

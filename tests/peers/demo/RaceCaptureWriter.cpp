@@ -3,6 +3,10 @@
 //
 //   race-capture-writer OUT.pcap OWN_ADDRESS [RACER_ADDRESS ...]
 //
+// The race host (OWN_ADDRESS, the lounge connection's own address) races too and
+// finishes last, after the racers at the other addresses, each named by the demo lounge
+// in a roster line.
+//
 // Frames come half a second apart (the pings faster), so that a paced read of the file
 // takes about half a minute.
 #include "tests/peers/capture/PcapFile.h"
@@ -38,21 +42,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "not an IPv4 address: %s\n", argv[2]);
         return 2;
     }
-    std::vector<capturepeer::ScriptedRacer> racers;
-    const uint8_t cars[] = {0x41, 0x2C, 0x57, 0x12};
+    std::vector<capturepeer::Address> racers;
     for (int i = 3; i < argc; ++i) {
-        capturepeer::ScriptedRacer racer{};
-        if (!parseAddress(argv[i], racer.address)) {
+        capturepeer::Address racer{};
+        if (!parseAddress(argv[i], racer)) {
             std::fprintf(stderr, "not an IPv4 address: %s\n", argv[i]);
             return 2;
         }
-        racer.car = cars[(i - 3) % 4];
-        racer.time = static_cast<uint16_t>(6400 + 700 * (i - 3));  // 1:40 and on, in 1/64 s
         racers.push_back(racer);
     }
     try {
         capturepeer::PcapFile pcap(argv[1]);
-        for (const std::vector<uint8_t>& frame : capturepeer::game2Race(own, racers)) {
+        for (const std::vector<uint8_t>& frame : capturepeer::demoGame2Race(own, racers)) {
             const bool ping = frame.size() > 42 + 7 && frame[42 + 7] == 0xC3;
             pcap.add(frame, ping ? 100'000 : 500'000);
         }

@@ -21,13 +21,18 @@
 // Without the FIFOs (installed in the demo's game folders, started by the lounge) it
 // plays one scripted race on its own: the lobby, a race, two finishers ("Racer", the
 // local player, and "Rival") with the replay file the game writes after a race
-// (Savedata/replay.rpl), and the lobby again. FAKE_GAME_STEP_MS sets the length of one
-// step of the script (1000 ms by default; the lounge's first poll comes after 10 s).
+// (Savedata/replay.rpl), the lobby again, and a little later it ends, as a player who
+// quits after the race. Each race in the same folder ends differently: the races played
+// there are counted in "fakegame.races", and the local player's finish time and laps
+// follow the count (the first race: 5 laps in 1:18.12), so no two races in a row give the
+// same result. FAKE_GAME_STEP_MS sets the length of one step of the script (1000 ms by
+// default; the lounge's first poll comes after 10 s).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -160,6 +166,31 @@ void step(unsigned count)
     ::usleep(static_cast<useconds_t>(count * stepMs * 1000));
 }
 
+// The races played in the working folder so far, counting this one.
+unsigned countRace()
+{
+    constexpr const char* kCountFile = "fakegame.races";
+    unsigned before = 0;
+    std::ifstream(kCountFile) >> before;
+    std::ofstream(kCountFile, std::ios::trunc) << before + 1 << "\n";
+    return before;
+}
+
+// The game writes a new replay after every race: its change time is later than the last
+// one's, also when two races end within the same second.
+void writeReplay(const racetest::SyntheticReplay& replay, const char* path)
+{
+    struct stat previous {};
+    const bool hadOne = ::stat(path, &previous) == 0;
+    replay.write(path);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (hadOne && now.tv_sec <= previous.st_mtim.tv_sec) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {previous.st_mtim.tv_sec + 1, 0}};
+        ::utimensat(AT_FDCWD, path, times, 0);
+    }
+}
+
 // The race of the demo, on its own: the commands a test would send, at a person's pace.
 int playScriptedRace()
 {
@@ -167,12 +198,17 @@ int playScriptedRace()
         std::fprintf(stderr, "fake game: cannot map the game's addresses\n");
         return 2;
     }
+    const unsigned race = countRace();
+    const unsigned laps = 5 - race % 3;
+    const unsigned time = 1000 * laps + 23 * (race % 4);  // 1/64 s: about 15.6 s a lap
     for (const char* line : {"local Racer", "track 38", "mode 9A"})
         apply(line);
     step(12);  // the lobby, seen by the lounge's first poll
     apply("state 01");
     step(8);
-    for (const char* line : {"slot 0 Rival", "time 0 4500", "slot 1 Racer", "time 1 5000", "laps 1 5"})
+    for (const std::string& line : {std::string("slot 0 Rival"), "time 0 " + std::to_string(time - 500),
+                                    std::string("slot 1 Racer"), "time 1 " + std::to_string(time),
+                                    "laps 1 " + std::to_string(laps)})
         apply(line);
     racetest::SyntheticReplay replay;
     replay.track("ring1").damage(1);
@@ -180,10 +216,10 @@ int playScriptedRace()
         replay.car(n).driver(n == 0 ? "Racer" : "Rival").description("Roadster").code(0xA0).model("roadmdl")
             .physics("roadphys").spec("roadspec").sound("roadsnd").standard().part(0, 0x0101);
     ::mkdir("Savedata", 0755);
-    replay.write("Savedata/replay.rpl");
-    apply("state 80");  // the race is over: back in the lobby until the lounge lets go
-    for (;;)
-        ::pause();
+    writeReplay(replay, "Savedata/replay.rpl");
+    apply("state 80");  // the race is over: back in the lobby, where the lounge's poll finds the result
+    step(12);
+    return 0;  // the player quits
 }
 
 }  // namespace

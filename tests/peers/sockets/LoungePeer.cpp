@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 namespace peers {
@@ -29,16 +30,6 @@ bool markerAt(const std::string& text, std::size_t pos)
     return pos + 2 < text.size() && text[pos] == kTilde && text[pos + 2] == kTilde;
 }
 
-std::string clockText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M", &local);
-    return text;
-}
-
 }  // namespace
 
 LoungePeer::LoungePeer() = default;
@@ -46,6 +37,16 @@ LoungePeer::LoungePeer() = default;
 LoungePeer::~LoungePeer()
 {
     stop();
+}
+
+std::string LoungePeer::localTimeText(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof text, format, &local);
+    return text;
 }
 
 std::vector<std::string> LoungePeer::fields(const std::string& payload)
@@ -278,6 +279,29 @@ void LoungePeer::announceLocked(const std::string& bytes)
             write(client, bytes);
 }
 
+void LoungePeer::setRaceStatusLocked(const std::string& host, const std::string& status)
+{
+    bool changed = false;
+    for (auto& row : m_races) {
+        if (row.size() > 5 && row[1] == host && row[5] != status) {
+            row[5] = status;
+            changed = true;
+        }
+    }
+    if (changed)
+        announceLocked(raceListLocked());
+}
+
+void LoungePeer::dropRacesLocked(const std::string& host)
+{
+    if (host.empty())
+        return;
+    const std::size_t before = m_races.size();
+    std::erase_if(m_races, [&host](const std::vector<std::string>& row) { return row.size() > 1 && row[1] == host; });
+    if (m_races.size() != before)
+        announceLocked(raceListLocked());
+}
+
 void LoungePeer::closeClient(Client& client)
 {
     if (client.fd >= 0)
@@ -349,6 +373,8 @@ void LoungePeer::handle(Client& client, const Message& message)
         write(client, "~M~" + client.address);
     } else if (code == "~1~") {
         client.name = part[0];
+        if (script.followRaces)
+            dropRacesLocked(client.name);  // a new login is in the lounge, racing nowhere
         if (!script.answerLogin)
             return;
         std::string answer = userListLocked() + raceListLocked() + "~T~" + script.timeText;
@@ -398,11 +424,25 @@ void LoungePeer::handle(Client& client, const Message& message)
         } else {
             announceLocked("~2~" + client.name + " joined the race of " + host + kLoungeSeparator + "000080");
         }
+    } else if (code == "~A~" && script.followRaces) {
+        setRaceStatusLocked(client.name, message.payload);
+    } else if (code == "~X~" && script.followRaces) {
+        dropRacesLocked(client.name);
     } else if (code == "~5~") {
         // trackset, description, race type, maximum racers, "", "0", ""
-        std::vector<std::string> row{std::to_string(m_races.size() + 1), client.name, part[0],
+        // The pit number is one above every pit number listed, so that none is given twice.
+        std::size_t pit = m_races.size() + 1;
+        for (const auto& listed : m_races) {
+            if (listed.empty())
+                continue;
+            char* end = nullptr;
+            const unsigned long number = std::strtoul(listed[0].c_str(), &end, 10);
+            if (end != listed[0].c_str() && *end == '\0' && number < 100000)
+                pit = std::max<std::size_t>(pit, number + 1);
+        }
+        std::vector<std::string> row{std::to_string(pit), client.name, part[0],
                                      part.size() > 1 ? part[1] : "", part.size() > 2 ? part[2] : "",
-                                     "Waiting", "-", "0", clockText()};
+                                     "Waiting", "-", "0", localTimeText("%H:%M")};
         m_races.push_back(row);
         announceLocked(raceListLocked());
         if (script.raceMode)
@@ -414,8 +454,9 @@ void LoungePeer::handle(Client& client, const Message& message)
         } catch (...) {
         }
         if (row < m_races.size()) {
+            // The race as its row names it: by its pit number.
             const auto& race = m_races[row];
-            std::string line = "Race " + std::to_string(row);
+            std::string line = "Pit " + race[0];
             if (race.size() > 4)
                 line += ": " + race[3] + " (" + race[4] + ") hosted by " + race[1];
             write(client, "~R~" + line);
@@ -500,12 +541,23 @@ void LoungePeer::run()
                     cutMessages(client, true);
             // Connections closed on either side leave the list, and the others hear of it.
             bool someoneLeft = false;
+            std::vector<std::string> leftNames;
             for (auto it = m_clients.begin(); it != m_clients.end();) {
                 if (it->second.fd < 0) {
                     someoneLeft = someoneLeft || !it->second.name.empty();
+                    leftNames.push_back(it->second.name);
                     it = m_clients.erase(it);
                 } else {
                     ++it;
+                }
+            }
+            // A race whose host has gone ends with it, unless the host is here again.
+            if (m_script.followRaces) {
+                for (const std::string& name : leftNames) {
+                    const bool stillHere = std::any_of(m_clients.begin(), m_clients.end(),
+                                                       [&name](const auto& entry) { return entry.second.name == name; });
+                    if (!stillHere)
+                        dropRacesLocked(name);
                 }
             }
             if (someoneLeft && !m_script.silent)

@@ -2,7 +2,8 @@
 // ("~" + code + "~" + payload, fields separated by the byte 0xAC) with its own byte
 // handling, independent of the client's splitter and codecs. It answers a login with
 // the user list, the race list and the time, relays chat and whispers, keeps the race
-// list (create, details, join), and records every message it receives. Tests script it
+// list (create, details, join; statuses and ends as its hosts tell them, when asked to),
+// and records every message it receives. Tests script it
 // further: merged or split writes, silence, refused joins, any raw text, closing in the
 // middle of a message. Runs on its own thread; every public call is thread-safe.
 #pragma once
@@ -32,6 +33,10 @@ struct LoungeScript {
     bool relayChat = true;     // "~2~" lines go back to every logged-in client
     bool refuseJoins = false;  // a join gets "~F~"
     bool raceMode = false;     // Create answers "~D~", a join "~K~" + host address + sep + "0"
+    // The race list follows its hosts: a host's "~A~" status becomes its race's status,
+    // and its race leaves the list when the host is back in the lounge ("~X~"), logs in
+    // anew or its connection closes; each change goes out as the new race list.
+    bool followRaces = false;
     // How answers are written: 0 sends each answer as one write (several messages
     // merged); n > 0 cuts every write into pieces of n bytes, sent one by one.
     std::size_t pieceSize = 0;
@@ -92,6 +97,8 @@ public:
     std::string userListText() const;
 
     static std::vector<std::string> fields(const std::string& payload);
+    // The local time now in a strftime format ("%H:%M" for a created race's start).
+    static std::string localTimeText(const char* format);
 
 private:
     struct Client {
@@ -120,6 +127,9 @@ private:
     std::string userListLocked() const;
     std::string raceListLocked() const;
     void announceLocked(const std::string& bytes);
+    // Follows a host's race (followRaces): a new status, or the race removed.
+    void setRaceStatusLocked(const std::string& host, const std::string& status);
+    void dropRacesLocked(const std::string& host);
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};

@@ -1,5 +1,5 @@
-// A plain TCP client of the peers' tests: sends bytes, reads bytes or whole framed
-// messages (opcode, total length, body) within a bound.
+// A plain TCP client of the peers' tests: sends bytes, reads bytes, text up to a piece
+// of it, or whole framed messages (opcode, total length, body) within a bound.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +33,7 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
-    ~WireClient() { ::close(m_fd); }
+    ~WireClient() { close(); }
     WireClient(const WireClient&) = delete;
     WireClient& operator=(const WireClient&) = delete;
 
@@ -47,6 +48,21 @@ public:
         std::string taken = m_read.substr(0, std::min(count, m_read.size()));
         m_read.erase(0, taken.size());
         return taken;
+    }
+    // Reads until `until` appears in the text not taken yet (since the start or the last
+    // forget()), the peer closes, or the bound passes; returns all of that text.
+    std::string readUntil(const std::string& until, std::chrono::milliseconds bound = std::chrono::seconds(5))
+    {
+        fillWhile([&] { return m_read.find(until) == std::string::npos; }, bound);
+        return m_read;
+    }
+    // Later reads look only at what comes after now.
+    void forget() { m_read.clear(); }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
     }
     // The next whole message, nothing when none came within the bound.
     std::optional<Message> next(std::chrono::milliseconds bound = std::chrono::seconds(5))
@@ -95,8 +111,14 @@ public:
 private:
     bool fill(std::size_t count, std::chrono::milliseconds bound)
     {
+        fillWhile([&] { return m_read.size() < count; }, bound);
+        return m_read.size() >= count;
+    }
+    // Reads while `wanting` holds, until the peer closes or the bound passes.
+    void fillWhile(const std::function<bool()>& wanting, std::chrono::milliseconds bound)
+    {
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (m_read.size() < count && std::chrono::steady_clock::now() < deadline) {
+        while (m_fd >= 0 && wanting() && std::chrono::steady_clock::now() < deadline) {
             pollfd fd{m_fd, POLLIN, 0};
             if (::poll(&fd, 1, 20) <= 0)
                 continue;
@@ -106,7 +128,6 @@ private:
                 break;
             m_read.append(buffer, static_cast<std::size_t>(n));
         }
-        return m_read.size() >= count;
     }
 
     int m_fd = -1;

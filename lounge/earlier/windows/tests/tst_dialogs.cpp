@@ -1,7 +1,8 @@
 // raceden2's Options window and dialogs over a stand-in main window: the colour rule,
 // the adapter box, Save Defaults and its refusal, Find Game over a temporary drive root,
 // Registration, Change Password, Race Details, the suspended and race host screens, and
-// one way out of each. Screenshots of each window go to the build folder.
+// one way out of each. Each window's texts show whole at its default size and at
+// 800x600; screenshots of both go to the build folder.
 #include "lounge/LoungeSession.h"
 #include "lounge/MainState.h"
 #include "lounge/earlier/CaptureAdapterList.h"
@@ -25,6 +26,7 @@
 #include "platform/WindowsPath.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/TextConvert.h"
+#include "platform/qt/tests/WindowTexts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -95,10 +97,7 @@ public:
 
 void saveShot(QWidget& window, const char* name)
 {
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QString file = QCoreApplication::applicationDirPath() + "/" + QString::fromLatin1(name);
-    QVERIFY(window.grab().save(file, "PNG"));
+    windowtest::checkWindow(window, name);
     window.hide();
 }
 
@@ -128,6 +127,7 @@ private slots:
     void suspendedAndRaceHostScreens();
     void idleQuestionOfThisClient();
     void screenshots();
+    void raceHostShowsALongCaptureReasonWhole();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -322,8 +322,8 @@ void DialogsTest::findGameSelectAndCancel()
         QCOMPARE(file.size(), 1);
         QTest::mouseClick(m_find->FileListBox1->viewport(), Qt::LeftButton, {},
                           m_find->FileListBox1->visualItemRect(file.front()).center());
-        // Hiding would end the modal loop: the picture is taken while it shows.
-        QVERIFY(m_find->grab().save(QCoreApplication::applicationDirPath() + "/raceden2-find-game.png", "PNG"));
+        // Hiding would end the modal loop: the pictures are taken while it shows.
+        windowtest::checkWindow(*m_find, "raceden2-find-game");
         QTest::mouseClick(m_find->Button3, Qt::LeftButton);
     });
     m_options->Button6Click();
@@ -537,6 +537,15 @@ void DialogsTest::raceDetails()
         form.Edit3->setText("12");
         form.Edit3Change();
         QCOMPARE(form.Edit3->text(), QStringLiteral("8"));
+        // "Max" and "Racers" read as one caption on one line, left of the box.
+        auto* max = form.findChild<QLabel*>(QStringLiteral("Label1"));
+        auto* racers = form.findChild<QLabel*>(QStringLiteral("Label2"));
+        QVERIFY(max && racers);
+        QCOMPARE(max->text(), QStringLiteral("Max"));
+        QCOMPARE(racers->text(), QStringLiteral("Racers"));
+        QCOMPARE(racers->geometry().center().y(), max->geometry().center().y());
+        QVERIFY(max->geometry().right() < racers->geometry().left());
+        QVERIFY(racers->geometry().right() < form.Edit3->geometry().left());
         QTest::mouseClick(form.Button1, Qt::LeftButton);
     });
     form.racescreen(setup);
@@ -613,27 +622,44 @@ void DialogsTest::screenshots()
     m_host->settings_.setValue(EarlierLine::Game2UserName, "Racer_1");
     m_host->settings_.setValue(EarlierLine::Game2Password, "abc");
     m_host->settings_.setValue(EarlierLine::ChatColour, "0000C0");
-    saveShot(*m_options, "raceden2-options.png");
+    saveShot(*m_options, "raceden2-options");
     TForm2 race(*m_host);
     race.Edit1->setText("Racer_1");
     race.Edit2->setText("Racer_1's Game");
     race.Edit4->setText("On");
     race.ComboBox1->addItem("Stock CD Off");
-    saveShot(race, "raceden2-race-details.png");
+    saveShot(race, "raceden2-race-details");
     TForm3 suspended;
-    saveShot(suspended, "raceden2-suspended.png");
+    saveShot(suspended, "raceden2-suspended");
     TForm5 registration(*m_host);
     registration.Edit1->setText("[KV]Racer");
-    saveShot(registration, "raceden2-registration.png");
+    saveShot(registration, "raceden2-registration");
     TForm8 change(*m_host);
-    saveShot(change, "raceden2-change-password.png");
+    saveShot(change, "raceden2-change-password");
     lounge::TForm7 idle(*m_host, "You Have been idle for some time");
-    saveShot(idle, "raceden2-auto-logout.png");
+    saveShot(idle, "raceden2-auto-logout");
     QCOMPARE(idle.Label1->text(), QStringLiteral("You Have been idle for some time"));
     lounge::TForm12 menu(*m_host);
-    saveShot(menu, "raceden2-chat-menu.png");
+    saveShot(menu, "raceden2-chat-menu");
     TForm11 host(*m_host);
-    saveShot(host, "raceden2-race-host.png");
+    saveShot(host, "raceden2-race-host");
+}
+
+// The reason why capture is off can take several lines (an adapter's name, the capture
+// library's words, what live capture needs): the race host window shows it whole below
+// its fixed texts, at its default size and on a small screen.
+void DialogsTest::raceHostShowsALongCaptureReasonWhole()
+{
+    TForm11 host(*m_host);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    host.showCaptureOff("Capture is off: enp0s31f6: You don't have permission to perform this capture on that "
+                        "device (socket: Operation not permitted); live capture needs CAP_NET_RAW and CAP_NET_ADMIN");
+    QVERIFY(host.CaptureLine->isVisible());
+    windowtest::checkTextsAndSave(host, QStringLiteral("raceden2-race-host-capture-off"));
+    host.resize(800, 600);
+    windowtest::checkTextsAndSave(host, QStringLiteral("raceden2-race-host-capture-off-800x600"));
+    host.hide();
 }
 
 QTEST_MAIN(DialogsTest)

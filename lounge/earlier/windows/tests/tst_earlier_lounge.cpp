@@ -15,6 +15,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/MessageBoxes.h"
 #include "platform/qt/Sound.h"
+#include "platform/qt/tests/WindowTexts.h"
 #include "tests/peers/sockets/LoungePeer.h"
 
 #include <QCheckBox>
@@ -78,7 +79,7 @@ private slots:
     void loginSendsItsVersionAndNoScan();
     void createAndJoinWithoutAScan();
     void joinRefused();
-    void suspendLogsInAgainOnlyAfterAGameStarted();
+    void suspendLogsInAgainOnlyAfterAGameStart();
     void raceHostSendsTwoBackMessages();
     void redirectStartsTheGameWithTheCarSet();
     void requestOnABadPortThenLogin();
@@ -263,7 +264,7 @@ void EarlierLoungeTest::joinRefused()
     QVERIFY(!m_form->Button1->isEnabled());
 }
 
-void EarlierLoungeTest::suspendLogsInAgainOnlyAfterAGameStarted()
+void EarlierLoungeTest::suspendLogsInAgainOnlyAfterAGameStart()
 {
     writeSettings({{11, "127.0.0.1"}, {12, std::to_string(m_peer->port())}});
     startUp();
@@ -288,6 +289,19 @@ void EarlierLoungeTest::suspendLogsInAgainOnlyAfterAGameStarted()
     QTRY_VERIFY(m_form->state.loggedIn);
     QVERIFY(!m_form->state.raceStarted);
     QVERIFY(m_boxes.boxes.empty());
+
+    // "GO" with no game to start: the start was tried, so the lounge logs in again too.
+    std::ofstream(m_root / "windows" / "hosts") << "127.0.0.1 localhost\n";
+    QTRY_COMPARE(m_peer->connections(), 1);
+    QTest::keyClicks(m_form->Edit7, QStringLiteral("10.0.0.7"));
+    QTest::mouseClick(m_form->Button3, Qt::LeftButton);
+    QTRY_COMPARE(m_peer->receivedWithCode("~9~").size(), std::size_t(1));
+    QVERIFY(m_form->state.raceStarted);
+    m_peer->sendToAll("~9~Suspend");
+    QTRY_COMPARE(m_suspendedShown, 3);
+    QTRY_COMPARE(m_peer->receivedWithCode("~1~").size(), std::size_t(4));
+    QTRY_VERIFY(m_form->state.loggedIn);
+    QVERIFY(!m_form->state.raceStarted);
 }
 
 void EarlierLoungeTest::raceHostSendsTwoBackMessages()
@@ -491,10 +505,9 @@ void EarlierLoungeTest::screenshotLoggedIn()
     logIn();
     m_peer->sendToAll("~2~bob:  evening all" + S + "C00000~W~bob" + S + "ready when you are");
     QTRY_VERIFY(chatHas("Whisper from bob: ready when you are"));
-    const QPixmap shot = m_form->grab();
-    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden2-main.png");
-    QVERIFY(shot.save(file, "PNG"));
-    QVERIFY(QFileInfo(file).size() > 0);
+    // Every text shows whole at the default size and on a small screen.
+    windowtest::checkWindow(*m_form, "raceden2-main");
+    QVERIFY(QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/raceden2-main.png")).size() > 0);
 }
 
 int main(int argc, char** argv)

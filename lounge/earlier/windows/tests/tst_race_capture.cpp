@@ -1,9 +1,10 @@
 // raceden2 hosting a race against a lounge peer on 127.0.0.1, with the capture reading a
 // recorded race (a .pcap written by the tests) in place of a live adapter: the roster
 // lines the peer sends while the race host window is shown, the reports of a game-2 and
-// a game-1 race, capture "Off", and a capture that cannot be opened. The recorded
-// frames are held back until the roster lines have arrived, so that every result can be
-// tied to its racer.
+// a game-1 race, capture "Off", and a capture that cannot be opened; and the demo's
+// recorded race against the demo lounge, whose roster lines name each racer. The
+// recorded frames are held back until the roster lines have arrived, so that every
+// result can be tied to its racer.
 #include "lounge/earlier/windows/EarlierWindows.h"
 #include "lounge/earlier/windows/TForm1.h"
 #include "lounge/earlier/windows/TForm10.h"
@@ -12,8 +13,11 @@
 #include "platform/Registry.h"
 #include "platform/WindowsFolder.h"
 #include "platform/qt/MessageBoxes.h"
+#include "platform/qt/tests/WindowTexts.h"
 #include "tests/peers/capture/PcapFile.h"
 #include "tests/peers/capture/RaceScript.h"
+#include "tests/peers/demo/LoungeDemo.h"
+#include "lounge/earlier/windows/TForm2.h"
 #include "tests/peers/sockets/LoungePeer.h"
 
 #include <QComboBox>
@@ -52,25 +56,6 @@ const std::string S = peers::kLoungeSeparator;
 const capturepeer::Address kOwn = {127, 0, 0, 1};
 const capturepeer::Address kBob = {127, 0, 0, 2};
 
-// Fields of a coded report: "aa" as sent, every other field through the tests' own
-// digit decoder.
-std::map<std::string, std::string> reportFields(const std::string& payload)
-{
-    std::map<std::string, std::string> out;
-    std::size_t at = 0;
-    while (at < payload.size()) {
-        std::size_t end = payload.find('&', at);
-        if (end == std::string::npos)
-            end = payload.size();
-        const std::string field = payload.substr(at, end - at);
-        const std::size_t eq = field.find('=');
-        const std::string key = field.substr(0, eq);
-        out[key] = key == "aa" ? field.substr(eq + 1) : loungetest::undigits(field.substr(eq + 1));
-        at = end + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 class RaceCaptureTest : public QObject {
@@ -83,14 +68,22 @@ private slots:
     void game1RaceEndsInAResultRecord();
     void captureOffOpensNothing();
     void captureFaultShowsItsReasonAndTheGameStarts();
+    void demoRaceNamesEachRacer();
 
 private:
+    // How a hosted race begins, and when its roster is complete.
+    struct RaceStart {
+        std::function<void()> makeHost;    // the lounge makes this client the race host
+        std::function<void()> whenShown;   // once the race host window is shown
+        std::function<bool()> rosterIn;
+    };
     void writeSettings(const std::string& capture, const std::string& adapter);
     void startUpAndLogIn(int server);
     void writeCapture(const std::vector<std::vector<uint8_t>>& frames);
     // Sends "~D~" and, while the race host window is shown: the roster lines, then the
     // recorded frames; clicks the window once `done()` holds (or after the bound).
     void hostRace(const std::function<bool()>& done);
+    void hostRace(const std::function<bool()>& done, const RaceStart& start);
     std::vector<std::string> reportsOf(const std::vector<std::string>& codes) const;
 
     QTemporaryDir m_dir;
@@ -106,6 +99,7 @@ private:
     fs::path m_gameLog;
     bool m_captureWasActive = false;
     QString m_captureLine;
+    QStringList m_captureCut;  // texts of the race host window not shown whole
 };
 
 void RaceCaptureTest::initTestCase()
@@ -143,6 +137,7 @@ void RaceCaptureTest::init()
     QVERIFY(m_peer->start());
     m_captureWasActive = false;
     m_captureLine.clear();
+    m_captureCut.clear();
 }
 
 void RaceCaptureTest::cleanup()
@@ -197,6 +192,18 @@ void RaceCaptureTest::writeCapture(const std::vector<std::vector<uint8_t>>& fram
 
 void RaceCaptureTest::hostRace(const std::function<bool()>& done)
 {
+    lounge::earlier::TForm11* host = m_windows->Form11;
+    hostRace(done, {[this] { m_peer->sendToAll("~D~"); },
+                    [this] {
+                        // Roster lines merged in one write, then one split over two.
+                        m_peer->sendToAll("~P~127.0.0.2" + S + "bob~P~127.0.0.3" + S + "cy");
+                        m_peer->sendPieces({"~P~127.0.", "0.4" + S + "dan"});
+                    },
+                    [host] { return host->roster.getname(3) == "dan"; }});
+}
+
+void RaceCaptureTest::hostRace(const std::function<bool()>& done, const RaceStart& start)
+{
     lounge::earlier::TForm10* capture = m_windows->Form10;
     lounge::earlier::TForm11* host = m_windows->Form11;
     capture->Snoop1.OfflineFile = m_capture.string();
@@ -227,14 +234,14 @@ void RaceCaptureTest::hostRace(const std::function<bool()>& done)
             m_captureWasActive = capture->captureActive();
             m_captureLine = host->CaptureLine->isVisible() ? host->CaptureLine->text() : QString();
             if (!m_captureLine.isEmpty()) {
+                m_captureCut = windowtest::cutTexts(*host);
                 // The window as the user sees it with the line.
                 host->grab().save(QCoreApplication::applicationDirPath() + "/raceden2-race-host-capture-fault.png");
             }
-            // Roster lines merged in one write, then one split over two.
-            m_peer->sendToAll("~P~127.0.0.2" + S + "bob~P~127.0.0.3" + S + "cy");
-            m_peer->sendPieces({"~P~127.0.", "0.4" + S + "dan"});
+            if (start.whenShown)
+                start.whenShown();
             step = 1;
-        } else if (step == 1 && (host->roster.getname(3) == "dan" || bound.elapsed() > 10000)) {
+        } else if (step == 1 && (start.rosterIn() || bound.elapsed() > 10000)) {
             rosterIn = true;
             while (!held.empty()) {
                 auto task = std::move(held.front());
@@ -248,7 +255,7 @@ void RaceCaptureTest::hostRace(const std::function<bool()>& done)
         }
     });
     driver.start();
-    m_peer->sendToAll("~D~");
+    start.makeHost();
     QTRY_COMPARE_WITH_TIMEOUT(step, 3, 20000);
     driver.stop();
     QTRY_COMPARE(m_peer->receivedWithCode("~X~").size(), std::size_t(2));
@@ -280,7 +287,7 @@ void RaceCaptureTest::game2RaceIsReported()
     const std::vector<std::string> expected = {"~A~Opening", "~A~Lobby", "~C~12D ", "~B~Demo race",
                                                "~A~Racing",  "~E~60",    "~A~Lobby", "~G~"};
     QCOMPARE(reportsOf({"~A~", "~C~", "~E~", "~B~", "~G~"}), expected);
-    const std::map<std::string, std::string> fields = reportFields(m_peer->receivedWithCode("~G~")[0].payload);
+    const std::map<std::string, std::string> fields = loungetest::reportFields(m_peer->receivedWithCode("~G~")[0].payload);
     const std::map<std::string, std::string> scripted = {
         {"aa", "Quiver"}, {"a", "bob"}, {"b", "6400"}, {"c", "1"}, {"d", "1"}, {"e", "41"},
         {"f", "0"},       {"g", "ann"}, {"h", "0"},    {"i", "0"}, {"j", "Quiver"}};
@@ -297,7 +304,7 @@ void RaceCaptureTest::game1RaceEndsInAResultRecord()
     hostRace([this] { return !m_peer->receivedWithCode("~Q~").empty(); });
     const std::vector<std::string> expected = {"~A~Opening", "~A~Lobby", "~C~12F ", "~A~Racing", "~Q~"};
     QCOMPARE(reportsOf({"~A~", "~C~", "~Q~"}), expected);
-    std::map<std::string, std::string> fields = reportFields(m_peer->receivedWithCode("~Q~")[0].payload);
+    std::map<std::string, std::string> fields = loungetest::reportFields(m_peer->receivedWithCode("~Q~")[0].payload);
     QCOMPARE(fields["aa"], std::string("Quiver"));
     QCOMPARE(fields["a"], std::string("bob"));
     QCOMPARE(fields["b"].substr(fields["b"].size() - 2), std::string("33"));
@@ -337,9 +344,41 @@ void RaceCaptureTest::captureFaultShowsItsReasonAndTheGameStarts()
         hostRace([] { return true; });
         QVERIFY(!m_captureWasActive);
         QVERIFY2(m_captureLine.contains(c.says), qPrintable(m_captureLine));
+        QVERIFY2(m_captureCut.isEmpty(), qPrintable(m_captureCut.join(QStringLiteral("; "))));
         QVERIFY(fs::exists(m_gameLog));
         QCOMPARE(reportsOf({"~A~"}), std::vector<std::string>{"~A~Opening"});
     }
+}
+
+// The demo: the demo lounge makes the user the host of a created race and, once the race
+// host window is open, names the recording's other racers; the recorded race of the
+// user, Marta and Jonas then gives a result naming each of them.
+void RaceCaptureTest::demoRaceNamesEachRacer()
+{
+    peers::LoungeDemoOptions demo;
+    demo.raceMode = true;
+    peers::setUpLoungeDemo(*m_peer, demo);
+    writeSettings("On", "0");
+    writeCapture(capturepeer::demoGame2Race(kOwn, {kBob, {127, 0, 0, 3}}));
+    startUpAndLogIn(0);
+    lounge::earlier::TForm11* host = m_windows->Form11;
+    lounge::earlier::TForm2* details = m_windows->Form2;
+    hostRace([this] { return m_peer->receivedWithCode("~G~").size() >= 3; },
+             {[this, details] {
+                  QTimer::singleShot(0, details, [details] { details->Button1Click(); });  // Add Race
+                  m_form->Button2Click();                                                // Create
+              },
+              {},
+              [host] { return host->roster.getname(1) == "Marta" && host->roster.getname(2) == "Jonas"; }});
+
+    std::vector<std::string> names;
+    for (const LoungePeer::Message& report : m_peer->receivedWithCode("~G~")) {
+        const std::map<std::string, std::string> fields = loungetest::reportFields(report.payload);
+        names.push_back(fields.at("a") + " " + fields.at("b") + " " + fields.at("e") + " host " + fields.at("g"));
+    }
+    const std::vector<std::string> expected = {"Marta 6400 41 host ann", "Jonas 7100 2C host ann",
+                                               "ann 7800 40 host ann"};
+    QCOMPARE(names, expected);
 }
 
 QTEST_MAIN(RaceCaptureTest)

@@ -9,8 +9,10 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
+#include <QStyle>
 #include <QTreeView>
 #include <cstring>
 
@@ -35,7 +37,9 @@ std::string resultRecord(const std::string& track, const std::string& car, const
         bytes[static_cast<std::size_t>(i)] = static_cast<char>((ride >> (8 * i)) & 0xFF);
     bytes[24] = 7;  // front downforce
     bytes[28] = 9;  // rear downforce
-    text(bytes, 52, 10, "+0.05");
+    const char* gears[8] = {"+0.05", " 0.00", "-0.25", " ?.??", " 0.00", " 0.00", "+0.10", " 0.00"};
+    for (std::size_t i = 0; i < 8; ++i)
+        text(bytes, 52 + 11 * i, 10, gears[i]);
     text(bytes, 140, 50, track);
     text(bytes, 191, 50, "12");
     text(bytes, 242, 50, mode);
@@ -125,6 +129,15 @@ void HistoryTest::tenThousandRowsFiltersAndDetails()
     QCOMPARE(history.Edits[1]->text(), QStringLiteral("7"));
     QCOMPARE(history.Edits[0]->text(), QStringLiteral("9"));
     QCOMPARE(history.Edits[4]->text(), QStringLiteral("+0.05"));
+    QCOMPARE(history.Edits[5]->text(), QStringLiteral(" 0.00"));
+    // Every setting box shows its whole text: its frame, the line edit's margins of 2 on
+    // each side and the text fit in it.
+    const int frame = history.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    for (QLineEdit* box : history.Edits) {
+        const int needed = box->fontMetrics().horizontalAdvance(box->text()) + 2 * 2 + 2 * frame;
+        QVERIFY2(box->width() >= needed, qPrintable(box->objectName() + " cuts " + box->text()));
+    }
+    QVERIFY(history.grab().save(QCoreApplication::applicationDirPath() + "/raceden-history-car.png", "PNG"));
     QStringList parts;
     for (int i = 0; i < history.ListBox1->count(); ++i)
         parts << history.ListBox1->item(i)->text();
