@@ -30,6 +30,9 @@ ensure_packages() {
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+# The test programs include a precompiled header: ccache caches those compilations only
+# when told that the header's macros and time stamps may be taken as they are.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # build_preset PRESET [TARGET...]: configures and builds the preset, only the targets
 # named when there are any.

@@ -1,0 +1,1 @@
+// The library that builds the Qt code's precompiled header; nothing links it.
