@@ -239,9 +239,10 @@ void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerD
                << word(record, length, 0) << ")");
         break;
     case VRX_SYSTEM_ERROR:
-        // Decoded as (opcode, error, two words).
+        // Decoded as (opcode, error, two words); the error is a signed status (-52).
         VRXLOG(<< "-recvCMD: VRX_SYSTEM_ERROR (" << word(record, length, 2) << "," << word(record, length, 3)
-               << ") opCode:" << word(record, length, 0) << " Err:" << word(record, length, 1));
+               << ") opCode:" << word(record, length, 0)
+               << " Err:" << static_cast<int32_t>(word(record, length, 1)));
         break;
     default:
         VRXLOG(<< "-recvCMD: UnIdentified: 0x" << std::hex << opcode << std::dec << " for server:" << id);
