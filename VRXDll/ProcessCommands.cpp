@@ -6,6 +6,7 @@
 #include "CommandCodec.h"
 #include "GameServerChoice.h"
 #include "Common/VRXLib/Src/LogStream.h"
+#include "Operations.h"
 #include "Runtime.h"
 #include "VRXDllExports.h"
 #include "VRXOpcodes.h"
@@ -173,7 +174,7 @@ void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerD
         break;
     case VRX_HEARTBEAT:
         VRXLOG(<< "-recvCMD: VRX_HEARTBEAT from serverId " << id);
-        VRXSendCommand(id, 0, VRX_ACK, nullptr, 0);
+        SendCommand(id, 0, VRX_ACK, nullptr, 0);
         callback = false;
         break;
     case VRX_CHANNEL_UPDATE:
@@ -185,7 +186,7 @@ void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerD
     case VRX_FORCE_LEAVE_CHANNEL:
         VRXLOG(<< "-recvCMD: VRX_FORCE_LEAVE_CHANNEL (" << id << "," << word(record, length, 0) << ") from user:"
                << word(record, length, 1));
-        VRXCloseCommChannel(id, word(record, length, 0));
+        CloseCommChannel(id, word(record, length, 0));
         break;
     case VRX_USER_LOCATION:
         VRXLOG(<< "-recvCMD: VRX_USER_LOCATION:" << id);

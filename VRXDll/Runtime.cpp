@@ -418,6 +418,18 @@ void Runtime::deliveryLoop()
 
 void Runtime::deliver(ReadItem& item)
 {
+    // What the command processor does on the way (an ACK queued, a channel closed) can
+    // fail for want of memory: the event is dropped, the thread goes on.
+    try {
+        deliverOne(item);
+    } catch (...) {
+        VRXLOG(<< "MessageDelivery dropped opcode 0x" << std::hex << item.opcode << std::dec << " for server "
+               << item.serverId);
+    }
+}
+
+void Runtime::deliverOne(ReadItem& item)
+{
     std::lock_guard registry(m_registry->RegistryLock());
     // Only the very server the item was read for: a newer server with the same id
     // never sees it.

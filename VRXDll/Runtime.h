@@ -102,6 +102,7 @@ private:
     void finishSend(PartlySent& entry, SendOutcome outcome);
     void deliveryLoop();
     void deliver(ReadItem& item);
+    void deliverOne(ReadItem& item);
 
     std::shared_ptr<cServers> m_registry;
     std::atomic<bool> m_run{false};
