@@ -174,12 +174,13 @@ int readUdp(Runtime& runtime, VRXComm& comm, const std::shared_ptr<cServerData>&
 }
 
 // Waits up to `milliseconds` for the socket to become readable: 0, -2 (time-out), -1
-// (the wait failed). It waits in short steps, so that a stop or the start of our own
-// log-off (whose half-close wakes nothing) ends the wait at once with -2.
-VRXSTATUS waitForData(VRXComm& comm, platform::SOCKET s, const cCommChannel& channel, uint32_t milliseconds)
+// (the wait failed). It waits in short steps, so that a stop, or (unless `draining`
+// already) the start of our own log-off, whose half-close wakes nothing, ends the wait
+// at once with -2.
+VRXSTATUS waitForData(VRXComm& comm, platform::SOCKET s, const cCommChannel& channel, uint32_t milliseconds,
+                      bool draining)
 {
     constexpr uint32_t kStep = 100;
-    const bool closing = channel.closing.load();
     const uint32_t start = platform::GetTickCount();
     for (;;) {
         const uint32_t elapsed = platform::GetTickCount() - start;
@@ -190,7 +191,7 @@ VRXSTATUS waitForData(VRXComm& comm, platform::SOCKET s, const cCommChannel& cha
         const VRXSTATUS ready = comm.WaitForSocket(s, &limit, 0);
         if (ready != VRX_TIMEOUT)
             return ready;
-        if (channel.stop.load() || channel.closing.load() != closing)
+        if (channel.stop.load() || (!draining && channel.closing.load()))
             return VRX_TIMEOUT;
     }
 }
@@ -211,7 +212,7 @@ void drainUntilClosed(VRXComm& comm, const SocketData& data, const cCommChannel&
             return;
         }
         const platform::SOCKET s = SocketOf(data.socket);
-        const VRXSTATUS ready = waitForData(comm, s, channel, static_cast<uint32_t>(left));
+        const VRXSTATUS ready = waitForData(comm, s, channel, static_cast<uint32_t>(left), true);
         if (ready == VRX_TIMEOUT)
             continue;
         if (ready != VRX_OK)
@@ -252,7 +253,7 @@ void listen(ListenerStart& start)
             drainUntilClosed(comm, data, *channel);
             break;
         }
-        const VRXSTATUS ready = waitForData(comm, s, *channel, Timing().listenerSelect);
+        const VRXSTATUS ready = waitForData(comm, s, *channel, Timing().listenerSelect, false);
         if (channel->stop.load())
             break;
         // Our own log-off began: what the server still sends is read and dropped.

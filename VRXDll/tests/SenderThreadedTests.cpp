@@ -272,36 +272,52 @@ TEST_F(Sender, AServerGivenUpInTheMiddleOfAFloodIsLostAtOnceAndGetsOnlyWholeMess
     EXPECT_NE(log.find("Sender gave up the connection of Server " + std::to_string(id)), std::string::npos);
 }
 
-TEST_F(Sender, UnloadWhileTheServerEchoesDeliversEveryMessageAndThenTheLogOff)
+TEST_F(Sender, UnloadOrLogOffWhileTheServerEchoesDeliversEveryMessageAndThenTheLogOff)
 {
-    // A server that takes its time and echoes what it reads: while the library unloads,
-    // the echoes fill its receive side and much of what it sent still waits to be read.
-    // Closing with unread bytes would reset the connection and lose all that.
+    // A server that takes its time and echoes what it reads: when the connection ends,
+    // the echoes fill the library's receive side and much of what it sent still waits to
+    // be read. Closing with unread bytes would reset the connection and lose all that.
     constexpr uint32_t kQueued = 500;
     m_peer.setEchoGameMessages(true);
     m_peer.setReadPause(200us);
-    for (size_t run = 0; run < 5; ++run) {
-        SCOPED_TRACE(run);
-        const int32_t id = connect();
-        ASSERT_GE(id, 0);
-        for (uint32_t i = 0; i < kQueued; ++i) {
-            const std::string payload = numbered(i, 1000);
-            ASSERT_EQ(
-                VRXSendMessage(id, 0, 0x80, nullptr, 0, payload.data(), static_cast<uint32_t>(payload.size())), 0);
+    struct Ending {
+        const char* name;
+        bool unload;  // else the game logs off once everything is written
+    };
+    size_t connection = 0;
+    for (const Ending& ending : {Ending{"unload", true}, Ending{"log-off", false}}) {
+        for (int run = 0; run < 3; ++run, ++connection) {
+            SCOPED_TRACE(std::string(ending.name) + " " + std::to_string(run));
+            const int32_t id = connect();
+            ASSERT_GE(id, 0);
+            for (uint32_t i = 0; i < kQueued; ++i) {
+                const std::string payload = numbered(i, 1000);
+                ASSERT_EQ(VRXSendMessage(id, 0, 0x80, nullptr, 0, payload.data(),
+                                         static_cast<uint32_t>(payload.size())),
+                          0);
+            }
+            if (ending.unload) {
+                VRXDllProcessDetach();
+            } else {
+                // LOG_OFF overtakes queued game messages: it is asked for once they went.
+                ASSERT_TRUE(Runtime::Current()->WaitForAllSends(10000));
+                ASSERT_EQ(VRXLogOffServer(id), 0);
+            }
+            ASSERT_TRUE(m_peer.waitForClientClosed(connection, kBound));
+            EXPECT_TRUE(inOrderFromZero(sequencesOn(m_peer, connection), kQueued));
+            // LOG_OFF after the last game message.
+            const auto received = m_peer.received(connection);
+            size_t logOff = received.size();
+            for (size_t i = 0; i < received.size(); ++i)
+                if (received[i].opcode == 0x104)
+                    logOff = i;
+            ASSERT_LT(logOff, received.size());
+            EXPECT_EQ(received[logOff - 1].opcode, kGameOpcode);
+            if (ending.unload)
+                VRXDllProcessAttach();
+            else
+                ASSERT_TRUE(waitForRegistryCount(0));
         }
-        VRXDllProcessDetach();
-        ASSERT_TRUE(m_peer.waitForClientClosed(run, kBound));
-        EXPECT_TRUE(inOrderFromZero(sequencesOn(m_peer, run), kQueued));
-        const auto received = m_peer.received(run);
-        ASSERT_FALSE(received.empty());
-        // LOG_OFF after the last game message, then the heartbeat that follows it.
-        size_t logOff = received.size();
-        for (size_t i = 0; i < received.size(); ++i)
-            if (received[i].opcode == 0x104)
-                logOff = i;
-        ASSERT_LT(logOff, received.size());
-        EXPECT_EQ(received[logOff - 1].opcode, kGameOpcode);
-        VRXDllProcessAttach();
     }
 }
 
