@@ -24,7 +24,7 @@ public:
     platform::SOCKADDR_IN localUdpAddress{};
     uint32_t createdTick = 0;
     std::atomic<bool> stop{false};  // asks the channel's Listener to end
-    // Set by our own log-off on the control channel, after its sending side was shut: the
+    // Set by our own log-off on the control channel as it shuts the sending side: the
     // Listener reads and drops what the server still sends until the server closes its
     // side or the tick count reaches closeByTick, and then ends. closeByTick is stored
     // first.
