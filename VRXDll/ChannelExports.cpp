@@ -3,6 +3,7 @@
 
 #include "Common/VRXLib/Src/LogStream.h"
 #include "Common/VRXLib/Src/VRXStatus.h"
+#include "Operations.h"
 #include "Runtime.h"
 #include "VRXDllExports.h"
 #include "VRXOpcodes.h"
@@ -57,7 +58,7 @@ int32_t SetCommChannelRate(int32_t serverId, uint32_t commId, uint32_t rate, uin
         }
     }
     const ChannelRateRecord record{commId, rate, flags};
-    return VRXSendCommand(serverId, 0, VRX_SET_COMM_CHANNEL_RATE, &record, sizeof record);
+    return SendCommand(serverId, 0, VRX_SET_COMM_CHANNEL_RATE, &record, sizeof record);
 }
 
 }  // namespace
@@ -65,7 +66,11 @@ int32_t SetCommChannelRate(int32_t serverId, uint32_t commId, uint32_t rate, uin
 extern "C" int32_t VRXAddCommChannel(int32_t serverId, uint32_t protocol, uint32_t commId, ChannelRequest* request,
                                      uint32_t flags)
 {
-    return VRXAddCommChannelAtSlot(serverId, protocol, commId, request, flags, -1, 1);
+    try {
+        return AddCommChannelAtSlot(serverId, protocol, commId, request, flags, -1, 1);
+    } catch (...) {
+        return VRX_ERR;
+    }
 }
 
 extern "C" int32_t VRXQueryCommChannel(int32_t serverId, uint32_t commId, uint32_t* protocol, char* name,
@@ -154,7 +159,7 @@ extern "C" int32_t VRXSetCommChannelFlags(int32_t serverId, uint32_t commId, uin
         if (flags & kRate)
             SetCommChannelRate(serverId, commId, rate, flags);
         const uint32_t body[2] = {commId, flags};
-        const int32_t sent = VRXSendCommand(serverId, 0, VRX_SET_COMM_FLAGS, body, sizeof body);
+        const int32_t sent = SendCommand(serverId, 0, VRX_SET_COMM_FLAGS, body, sizeof body);
         return refused ? VRX_ACCESS_DENIED : sent;
     } catch (...) {
         return VRX_ERR;
@@ -195,7 +200,7 @@ extern "C" int32_t VRXSetCommChannelData(int32_t serverId, const ChannelRequest*
         record.channelWord = request->channelWord;
         record.rate = request->rate;
         // The channel here changes when the server's CHANNEL_UPDATE comes back.
-        return VRXSendCommand(serverId, 0, VRX_SET_CHANNEL_DATA, &update, sizeof update);
+        return SendCommand(serverId, 0, VRX_SET_CHANNEL_DATA, &update, sizeof update);
     } catch (...) {
         return VRX_ERR;
     }
@@ -203,7 +208,11 @@ extern "C" int32_t VRXSetCommChannelData(int32_t serverId, const ChannelRequest*
 
 extern "C" int32_t VRXGetCommChannelCount(int32_t serverId, uint32_t commId, uint32_t /*unused*/)
 {
-    return VRXSendCommand(serverId, 0, VRX_GET_CLIENT_COUNT, &commId, sizeof commId);
+    try {
+        return SendCommand(serverId, 0, VRX_GET_CLIENT_COUNT, &commId, sizeof commId);
+    } catch (...) {
+        return VRX_ERR;
+    }
 }
 
 extern "C" int32_t VRXBootUserFromChannel(int32_t serverId, uint32_t commId, uint32_t userId)
@@ -215,7 +224,7 @@ extern "C" int32_t VRXBootUserFromChannel(int32_t serverId, uint32_t commId, uin
         }
         VRXLOG(<< " VRXBootUserFromChannel: server,com (" << serverId << "," << commId << ") userId: " << userId);
         const uint32_t body[2] = {commId, userId};
-        return VRXSendCommand(serverId, 0, VRX_BOOT_USER_FROM_CHANNEL, body, sizeof body);
+        return SendCommand(serverId, 0, VRX_BOOT_USER_FROM_CHANNEL, body, sizeof body);
     } catch (...) {
         return VRX_ERR;
     }

@@ -8,6 +8,7 @@
 #include "Common/VRXLib/Src/LogStream.h"
 #include "Common/VRXLib/Src/MsgHeader.h"
 #include "Common/VRXLib/Src/VRXComm.h"
+#include "Operations.h"
 #include "ReceivedMessage.h"
 #include "Runtime.h"
 #include "Timing.h"
@@ -326,14 +327,20 @@ int WaitForChannelReply(Runtime& runtime, cServers::LockedServer& locked, Messag
     return VRX_OK;
 }
 
+int32_t AddCommChannelAtSlot(int32_t serverId, uint32_t protocol, uint32_t commId, ChannelRequest* request,
+                             uint32_t flags, int32_t slot, uint32_t joinWord)
+{
+    const auto runtime = Runtime::Current();
+    if (!runtime)
+        return VRX_NOT_CONNECTED;
+    return openChannel(*runtime, serverId, protocol, commId, request, flags, slot, joinWord);
+}
+
 extern "C" int32_t VRXAddCommChannelAtSlot(int32_t serverId, uint32_t protocol, uint32_t commId,
                                            ChannelRequest* request, uint32_t flags, int32_t slot, uint32_t joinWord)
 {
     try {
-        const auto runtime = Runtime::Current();
-        if (!runtime)
-            return VRX_NOT_CONNECTED;
-        return openChannel(*runtime, serverId, protocol, commId, request, flags, slot, joinWord);
+        return AddCommChannelAtSlot(serverId, protocol, commId, request, flags, slot, joinWord);
     } catch (...) {
         return VRX_ERR;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Common/VRXLib/Src/VRXStatus.h"
+#include "Operations.h"
 #include "Runtime.h"
 #include "VRXDllExports.h"
 #include "VRXOpcodes.h"
@@ -41,7 +42,7 @@ int32_t SendFile(int32_t serverId, const char* fileName)
         return VRX_ERR;
     start.fileSize = static_cast<uint32_t>(size);
 
-    int32_t sent = VRXSendCommand(serverId, 0, VRX_FILE_START, &start, sizeof start);
+    int32_t sent = SendCommand(serverId, 0, VRX_FILE_START, &start, sizeof start);
     if (sent != VRX_OK)
         return sent;
     uint32_t left = start.fileSize;
@@ -55,13 +56,13 @@ int32_t SendFile(int32_t serverId, const char* fileName)
         if (got != want)
             return VRX_ERR;
         data.byteCount = static_cast<uint32_t>(got);
-        sent = VRXSendCommand(serverId, 0, VRX_FILE_DATA, &data, sizeof data);
+        sent = SendCommand(serverId, 0, VRX_FILE_DATA, &data, sizeof data);
         if (sent != VRX_OK)
             return sent;
         left -= static_cast<uint32_t>(got);
     }
     file.reset();
-    return VRXSendCommand(serverId, 0, VRX_FILE_COMPLETED, &start, sizeof start);
+    return SendCommand(serverId, 0, VRX_FILE_COMPLETED, &start, sizeof start);
 }
 
 }  // namespace

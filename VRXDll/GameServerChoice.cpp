@@ -6,6 +6,7 @@
 
 #include "Common/VRXLib/Src/LogStream.h"
 #include "Common/VRXLib/Src/VRXStatus.h"
+#include "Operations.h"
 #include "SharedRecords.h"
 #include "VRXClient2/Binder/DLLBinder.h"
 #include "VRXDllExports.h"
@@ -151,7 +152,7 @@ void GameServerInterceptCB(int32_t serverId, uint32_t commId, const uint8_t* lis
 {
     char host[16];
     GameServerChoice::ChooseHost(list, length, GameServerChoice::MeasureWithAnalyzer, nullptr, host);
-    VRXStartGameServerOnHost(serverId, commId, host);
+    StartGameServerOnHost(serverId, commId, host);
 }
 
 extern "C" int32_t VRXStartGameServer(int32_t serverId, uint32_t commId)
@@ -159,7 +160,7 @@ extern "C" int32_t VRXStartGameServer(int32_t serverId, uint32_t commId)
     try {
         VRXLOG(<< "Calling VRXStartGameServer(" << serverId << "," << commId << ")");
         GameServerChoice::Await(serverId, commId);
-        const int32_t sent = VRXSendCommand(serverId, 0, VRX_SEND_GAME_SERVERS_LIST, nullptr, 0);
+        const int32_t sent = SendCommand(serverId, 0, VRX_SEND_GAME_SERVERS_LIST, nullptr, 0);
         // A request that never went out awaits nothing.
         if (sent != VRX_OK)
             GameServerChoice::CancelAwait(serverId, commId);

@@ -46,13 +46,14 @@ private:
 
 struct SendItem;
 
-// Which queued sends belong together: one server incarnation and comm id. With
-// `otherThan` set the key matches instead every item whose server incarnation is not
-// in that list.
+// Which queued sends belong together: one server incarnation and comm id (every comm id
+// with `anyCommId`). With `otherThan` set the key matches instead every item whose
+// server incarnation is not in that list.
 struct SendKey {
     uint64_t incarnation = 0;
     uint32_t commId = 0;
     const std::vector<uint64_t>* otherThan = nullptr;
+    bool anyCommId = false;
 };
 
 // A send queue (system or game), searchable by SendKey.

@@ -1,4 +1,5 @@
 // The Listener threads, and closing channels and servers.
+#include <algorithm>
 #include <cstring>
 #include <iomanip>
 
@@ -172,6 +173,56 @@ int readUdp(Runtime& runtime, VRXComm& comm, const std::shared_ptr<cServerData>&
     return -1;
 }
 
+// Waits up to `milliseconds` for the socket to become readable: 0, -2 (time-out), -1
+// (the wait failed). It waits in short steps, so that a stop, or (unless `draining`
+// already) the start of our own log-off, whose half-close wakes nothing, ends the wait
+// at once with -2.
+VRXSTATUS waitForData(VRXComm& comm, platform::SOCKET s, const cCommChannel& channel, uint32_t milliseconds,
+                      bool draining)
+{
+    constexpr uint32_t kStep = 100;
+    const uint32_t start = platform::GetTickCount();
+    for (;;) {
+        const uint32_t elapsed = platform::GetTickCount() - start;
+        if (elapsed >= milliseconds)
+            return VRX_TIMEOUT;
+        const uint32_t step = std::min(kStep, milliseconds - elapsed);
+        const timeval limit{static_cast<long>(step / 1000), static_cast<long>((step % 1000) * 1000)};
+        const VRXSTATUS ready = comm.WaitForSocket(s, &limit, 0);
+        if (ready != VRX_TIMEOUT)
+            return ready;
+        if (channel.stop.load() || (!draining && channel.closing.load()))
+            return VRX_TIMEOUT;
+    }
+}
+
+// After our own log-off has shut the sending side of the control socket: reads and drops
+// what the server still sends until it closes its side (or the channel's bound ends), so
+// that closing ours never meets unread bytes, which would reset the connection and
+// destroy what is still on its way to the server, the LOG_OFF last of all.
+void drainUntilClosed(VRXComm& comm, const SocketData& data, const cCommChannel& channel)
+{
+    uint8_t dropped[4096];
+    for (;;) {
+        if (channel.stop.load())
+            return;
+        const int32_t left = static_cast<int32_t>(channel.closeByTick.load() - platform::GetTickCount());
+        if (left <= 0) {
+            VRXLOG(<< "  Server " << data.serverId << " did not close its end in time, closing ours");
+            return;
+        }
+        const platform::SOCKET s = SocketOf(data.socket);
+        const VRXSTATUS ready = waitForData(comm, s, channel, static_cast<uint32_t>(left), true);
+        if (ready == VRX_TIMEOUT)
+            continue;
+        if (ready != VRX_OK)
+            return;
+        // The server's end (0) or a failed read: nothing more will come.
+        if (platform::recv(s, dropped, sizeof dropped, 0) <= 0)
+            return;
+    }
+}
+
 void listen(ListenerStart& start)
 {
     Runtime& runtime = *start.runtime;
@@ -198,11 +249,16 @@ void listen(ListenerStart& start)
         platform::SOCKET s = SocketOf(data.socket);
         if (s == platform::INVALID_SOCKET)
             break;
-        const uint32_t wait = Timing().listenerSelect;
-        const timeval limit{static_cast<long>(wait / 1000), static_cast<long>((wait % 1000) * 1000)};
-        const VRXSTATUS ready = comm.WaitForSocket(s, &limit, 0);
+        if (channel->closing.load()) {
+            drainUntilClosed(comm, data, *channel);
+            break;
+        }
+        const VRXSTATUS ready = waitForData(comm, s, *channel, Timing().listenerSelect, false);
         if (channel->stop.load())
             break;
+        // Our own log-off began: what the server still sends is read and dropped.
+        if (channel->closing.load())
+            continue;
         if (ready < 0 && ready != VRX_TIMEOUT) {
             if (ready != VRX_ERR)
                 VRXLOG(<< "ERR:Listener...WaitForMultipleSockets unexpected status was: " << ready);
@@ -289,13 +345,18 @@ bool Runtime::StartListener(const std::shared_ptr<cServerData>& server, const st
 }
 
 namespace {
-void LogOffBody(Runtime& runtimeRef, const std::shared_ptr<cServerData>& server)
+// When a log-off's connection is closed at the latest, as a tick count.
+uint32_t CloseByTick() { return platform::GetTickCount() + Timing().detachDrain; }
+
+void LogOffBody(Runtime& runtimeRef, const std::shared_ptr<cServerData>& server, uint32_t closeByTick)
 {
     VRXLOG(<< "Logging off server " << server->Id());
     // An opener waiting for a channel reply from this server gives up now.
     server->MarkDeleted();
     Runtime* runtime = &runtimeRef;
-    if (server->controlSocket) {
+    // A connection the Sender gave up takes nothing more.
+    const bool givenUp = server->controlSocket && server->controlSocket->GivenUp();
+    if (server->controlSocket && !givenUp) {
         cMessage message;
         const uint32_t userId = server->ownUser.userId;
         MsgPack::CodecResult logOff = MsgPack::Compress(message, VRX_LOG_OFF_SERVER, &userId, sizeof userId);
@@ -318,11 +379,19 @@ void LogOffBody(Runtime& runtimeRef, const std::shared_ptr<cServerData>& server)
         runtime->QueueSend(std::move(heartbeat));
         runtime->WaitForSendsOf(server->Incarnation(), 0, Timing().logOffDrain);
     }
-    // Stop the control channel: its Listener wakes on the shutdown and ends.
+    // End the control connection: our side stops sending, and the Listener reads what the
+    // server still sends until it closes its side too, then ends. A given-up connection
+    // is stopped outright.
     if (auto control = server->TakeChannel(0)) {
-        control->stop = true;
-        if (control->socket)
-            control->socket->Stop();
+        if (control->socket && !givenUp) {
+            control->closeByTick = closeByTick;
+            control->closing = true;
+            control->socket->StopSending();
+        } else {
+            control->stop = true;
+            if (control->socket)
+                control->socket->Stop();
+        }
     }
     for (const auto& channel : server->TakeAllChannels()) {
         channel->stop = true;
@@ -333,10 +402,10 @@ void LogOffBody(Runtime& runtimeRef, const std::shared_ptr<cServerData>& server)
 
 }  // namespace
 
-void LogOff(Runtime& runtime, const std::shared_ptr<cServerData>& server)
+void LogOff(Runtime& runtime, const std::shared_ptr<cServerData>& server, std::optional<uint32_t> closeByTick)
 {
     if (server && server->BeginLogOff())
-        LogOffBody(runtime, server);
+        LogOffBody(runtime, server, closeByTick ? *closeByTick : CloseByTick());
 }
 
 void CloseChannel(Runtime& runtimeRef, const std::shared_ptr<cServerData>& server, uint32_t commId, uint32_t error,
@@ -373,7 +442,11 @@ void CloseChannel(Runtime& runtimeRef, const std::shared_ptr<cServerData>& serve
     // Our own log-off already ran: nothing was lost.
     if (!server->BeginLogOff())
         return;
-    LogOffBody(runtimeRef, server);
+    // A connection the Sender gave up is reported with the Sender's reason, whatever the
+    // Listener found when the connection stopped under it.
+    if (server->controlSocket)
+        server->controlSocket->GivenUp(&error, &location);
+    LogOffBody(runtimeRef, server, CloseByTick());
     VRXLOG(<< "CommandMessageCallback...Server " << server->Id() << " disconnected due to error " << error
            << " from location " << location);
     if (server->commandCallback) {
@@ -383,9 +456,9 @@ void CloseChannel(Runtime& runtimeRef, const std::shared_ptr<cServerData>& serve
     }
 }
 
-void DisconnectAll(Runtime& runtime)
+void DisconnectAll(Runtime& runtime, std::optional<uint32_t> closeByTick)
 {
     VRXLOG(<< "  in cServers::DisconnectAll()");
     for (const auto& server : runtime.Registry().TakeAll())
-        LogOff(runtime, server);
+        LogOff(runtime, server, closeByTick);
 }

@@ -6,6 +6,7 @@
 #include "CommandCodec.h"
 #include "GameServerChoice.h"
 #include "Common/VRXLib/Src/LogStream.h"
+#include "Operations.h"
 #include "Runtime.h"
 #include "VRXDllExports.h"
 #include "VRXOpcodes.h"
@@ -173,7 +174,7 @@ void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerD
         break;
     case VRX_HEARTBEAT:
         VRXLOG(<< "-recvCMD: VRX_HEARTBEAT from serverId " << id);
-        VRXSendCommand(id, 0, VRX_ACK, nullptr, 0);
+        SendCommand(id, 0, VRX_ACK, nullptr, 0);
         callback = false;
         break;
     case VRX_CHANNEL_UPDATE:
@@ -185,7 +186,7 @@ void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerD
     case VRX_FORCE_LEAVE_CHANNEL:
         VRXLOG(<< "-recvCMD: VRX_FORCE_LEAVE_CHANNEL (" << id << "," << word(record, length, 0) << ") from user:"
                << word(record, length, 1));
-        VRXCloseCommChannel(id, word(record, length, 0));
+        CloseCommChannel(id, word(record, length, 0));
         break;
     case VRX_USER_LOCATION:
         VRXLOG(<< "-recvCMD: VRX_USER_LOCATION:" << id);
@@ -239,9 +240,10 @@ void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerD
                << word(record, length, 0) << ")");
         break;
     case VRX_SYSTEM_ERROR:
-        // Decoded as (opcode, error, two words).
+        // Decoded as (opcode, error, two words); the error is a signed status (-52).
         VRXLOG(<< "-recvCMD: VRX_SYSTEM_ERROR (" << word(record, length, 2) << "," << word(record, length, 3)
-               << ") opCode:" << word(record, length, 0) << " Err:" << word(record, length, 1));
+               << ") opCode:" << word(record, length, 0)
+               << " Err:" << static_cast<int32_t>(word(record, length, 1)));
         break;
     default:
         VRXLOG(<< "-recvCMD: UnIdentified: 0x" << std::hex << opcode << std::dec << " for server:" << id);

@@ -5,6 +5,7 @@
 
 #include "Common/VRXLib/Src/LogStream.h"
 #include "Common/VRXLib/Src/VRXStatus.h"
+#include "Operations.h"
 #include "Runtime.h"
 #include "VRXDllExports.h"
 #include "VRXOpcodes.h"
@@ -13,17 +14,17 @@ namespace {
 
 int32_t Send(int32_t serverId, uint16_t opcode)
 {
-    return VRXSendCommand(serverId, 0, opcode, nullptr, 0);
+    return SendCommand(serverId, 0, opcode, nullptr, 0);
 }
 
 int32_t SendWord(int32_t serverId, uint16_t opcode, uint32_t word)
 {
-    return VRXSendCommand(serverId, 0, opcode, &word, sizeof word);
+    return SendCommand(serverId, 0, opcode, &word, sizeof word);
 }
 
 int32_t SendSlotRequest(int32_t serverId, const SlotRequestRecord& record)
 {
-    return VRXSendCommand(serverId, 0, kOpSlotRequest, &record, sizeof record);
+    return SendCommand(serverId, 0, kOpSlotRequest, &record, sizeof record);
 }
 
 bool ServerExists(int32_t serverId)
@@ -74,23 +75,28 @@ extern "C" int32_t VRXFreeSlotPosition(int32_t serverId, uint32_t commId)
 extern "C" int32_t VRXStartGame(int32_t serverId, uint32_t commId, uint32_t startFlag)
 {
     const StartGameBody record{commId, startFlag ? 1u : 0u};
-    return VRXSendCommand(serverId, commId, VRX_START_GAME, &record, sizeof record);
+    return SendCommand(serverId, commId, VRX_START_GAME, &record, sizeof record);
 }
 
 extern "C" int32_t VRXGetGameServersList(int32_t serverId) { return Send(serverId, VRX_SEND_GAME_SERVERS_LIST); }
 
+int32_t StartGameServerOnHost(int32_t serverId, uint32_t commId, const char* host)
+{
+    if (!host)
+        return VRX_PARAMETER_3_INVALID;
+    VRXLOG(<< "calling VRXStartGameServerOnHost(" << serverId << "," << commId << ","
+           << std::string_view(host, strnlen(host, kHostField)) << ")");
+    StartGameServerRecord record{};
+    record.commId = commId;
+    // A dotted address: 15 characters and the zero.
+    std::memcpy(record.host, host, strnlen(host, sizeof record.host - 1));
+    return SendCommand(serverId, commId, VRX_START_GAME_SERVER, &record, sizeof record);
+}
+
 extern "C" int32_t VRXStartGameServerOnHost(int32_t serverId, uint32_t commId, const char* host)
 {
     try {
-        if (!host)
-            return VRX_PARAMETER_3_INVALID;
-        VRXLOG(<< "calling VRXStartGameServerOnHost(" << serverId << "," << commId << ","
-               << std::string_view(host, strnlen(host, kHostField)) << ")");
-        StartGameServerRecord record{};
-        record.commId = commId;
-        // A dotted address: 15 characters and the zero.
-        std::memcpy(record.host, host, strnlen(host, sizeof record.host - 1));
-        return VRXSendCommand(serverId, commId, VRX_START_GAME_SERVER, &record, sizeof record);
+        return StartGameServerOnHost(serverId, commId, host);
     } catch (...) {
         return VRX_ERR;
     }

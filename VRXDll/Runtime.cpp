@@ -141,9 +141,11 @@ bool Runtime::stop()
 {
     // What the game queued goes out before the log-offs, which would overtake it; a
     // server that stopped reading gets no more than the bound.
+    const uint32_t closeByTick = platform::GetTickCount() + Timing().detachDrain;
     WaitForAllSends(Timing().detachDrain);
-    // Log everyone off while the Sender still runs, so the LOG_OFFs go out.
-    DisconnectAll(*this);
+    // Log everyone off while the Sender still runs, so the LOG_OFFs go out; the servers
+    // then have what is left of the same bound to close their ends.
+    DisconnectAll(*this, closeByTick);
     bool allEnded = true;
     std::vector<uint32_t> listeners;
     {
@@ -377,17 +379,35 @@ Runtime::SendOutcome Runtime::sendPart(VRXComm& comm, PartlySent& entry)
 
 void Runtime::finishSend(PartlySent& entry, SendOutcome outcome)
 {
-    if (outcome == SendOutcome::Failed)
+    const SendItem& item = *entry.item;
+    bool connectionLost = false;
+    if (outcome == SendOutcome::Failed) {
         VRXLOG(<< "VRXThreadSender would call CloseChannel... Stat:" << entry.status << " CommError:" << entry.error);
+        // A message is never cut on a stream: when part of it went and the rest cannot
+        // follow, or when the peer took nothing for the give-up time, nothing more may go
+        // out on that connection. It is given up as a whole and its loss reported.
+        connectionLost = item.protocol != kProtocolUdp && (entry.sent > 0 || entry.status == VRX_TIMEOUT);
+    }
     {
         std::lock_guard guard(m_sendLock);
-        std::erase(m_writing, entry.item.get());
+        std::erase(m_writing, &item);
         if (outcome == SendOutcome::Failed) {
-            // Drop what is still queued for the same channel, system queue first.
-            const SendKey same{entry.item->incarnation, entry.item->commId};
+            // Drop what is still queued for the same channel (for a lost connection, for
+            // every channel of the server), system queue first.
+            SendKey same{item.incarnation, item.commId};
+            same.anyCommId = connectionLost;
             m_systemSend.Discard(same);
             m_gameSend.Discard(same);
         }
+    }
+    if (connectionLost && item.socket) {
+        uint16_t id = 0, length = 0;
+        ReadMessageHeader(id, length, item.message.get());
+        VRXLOG(<< "Sender gave up the connection of Server " << item.serverId << " after " << entry.sent << " of "
+               << length << " bytes of a message on Comm " << item.commId << ": closing it (location "
+               << kLossSendGivenUp << ")");
+        // Its Listener wakes and reports the loss with this location.
+        item.socket->GiveUp(entry.error, kLossSendGivenUp);
     }
     m_sendTaken.notify_all();
     entry.item.reset();
@@ -417,6 +437,18 @@ void Runtime::deliveryLoop()
 }
 
 void Runtime::deliver(ReadItem& item)
+{
+    // What the command processor does on the way (an ACK queued, a channel closed) can
+    // fail for want of memory: the event is dropped, the thread goes on.
+    try {
+        deliverOne(item);
+    } catch (...) {
+        VRXLOG(<< "MessageDelivery dropped opcode 0x" << std::hex << item.opcode << std::dec << " for server "
+               << item.serverId);
+    }
+}
+
+void Runtime::deliverOne(ReadItem& item)
 {
     std::lock_guard registry(m_registry->RegistryLock());
     // Only the very server the item was read for: a newer server with the same id
@@ -464,5 +496,5 @@ int32_t SendQueue::Compare(const void* key, const void* element)
                        wanted->otherThan->end()
                    ? 1
                    : 0;
-    return item->incarnation == wanted->incarnation && item->commId == wanted->commId ? 1 : 0;
+    return item->incarnation == wanted->incarnation && (wanted->anyCommId || item->commId == wanted->commId) ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "ItemQueues.h"
@@ -102,6 +103,7 @@ private:
     void finishSend(PartlySent& entry, SendOutcome outcome);
     void deliveryLoop();
     void deliver(ReadItem& item);
+    void deliverOne(ReadItem& item);
 
     std::shared_ptr<cServers> m_registry;
     std::atomic<bool> m_run{false};
@@ -136,9 +138,13 @@ private:
 // callback once, unless the server was being logged off by its own caller already.
 void CloseChannel(Runtime& runtime, const std::shared_ptr<cServerData>& server, uint32_t commId, uint32_t error,
                   uint32_t location);
-// Queues LOG_OFF_SERVER and a HEARTBEAT, waits (bounded) for them to go out, and stops
-// the control channel. Runs once per server.
-void LogOff(Runtime& runtime, const std::shared_ptr<cServerData>& server);
+// Queues LOG_OFF_SERVER and a HEARTBEAT, waits (bounded) for them to go out, and ends the
+// control connection: our side stops sending, and its Listener reads and drops what the
+// server still sends until the server closes its side or the tick count reaches
+// closeByTick (by default Timing().detachDrain from now), then closes. Runs once per
+// server.
+void LogOff(Runtime& runtime, const std::shared_ptr<cServerData>& server,
+            std::optional<uint32_t> closeByTick = std::nullopt);
 // Waits for the answer to OPEN_COMM_CHANNEL; the caller has called BeginWaitingForReply
 // on the locked server before sending it. The server's lock is released during the wait.
 // 0 with the reply and the server locked again; -1 when the server is lost meanwhile
@@ -149,8 +155,9 @@ int WaitForChannelReply(Runtime& runtime, cServers::LockedServer& locked, Messag
 // one, it is shut down and the server's UDP socket and port are reset, so the next UDP
 // channel builds a fresh socket.
 void ForgetUdpSocket(cServerData& server, const SharedSocket& socket);
-// Takes every server out of the registry and logs each off.
-void DisconnectAll(Runtime& runtime);
+// Takes every server out of the registry and logs each off; their connections close by
+// closeByTick (by default as LogOff's).
+void DisconnectAll(Runtime& runtime, std::optional<uint32_t> closeByTick = std::nullopt);
 
 // The command processor: keeps the library's view of the server up to date and calls
 // the server's command callback. Called with the registry and server locks held.
@@ -163,6 +170,9 @@ inline constexpr uint32_t kLossShortReceive = 2000;
 inline constexpr uint32_t kLossPeek = 3000;
 inline constexpr uint32_t kLossUdpRead = 4000;
 inline constexpr uint32_t kLossHeartbeat = 5000;
+// The Sender gave the connection up: a message went out only in part, or the server took
+// nothing for the give-up time.
+inline constexpr uint32_t kLossSendGivenUp = 6000;
 
 // The largest message a Listener accepts.
 inline constexpr uint32_t kMaxReceivedMessage = 60000;

@@ -5,6 +5,7 @@
 #include "Common/VRXLib/Src/LogStream.h"
 #include "Common/VRXLib/Src/VRXComm.h"
 #include "Common/VRXLib/Src/VRXStatus.h"
+#include "Operations.h"
 #include "Runtime.h"
 #include "VRXDllExports.h"
 #include "VRXOpcodes.h"
@@ -26,7 +27,7 @@ std::atomic<uint32_t> g_timeoutRate[2] = {};
 
 int32_t Send(int32_t serverId, uint16_t opcode, const void* record = nullptr, uint32_t length = 0)
 {
-    return VRXSendCommand(serverId, 0, opcode, record, length);
+    return SendCommand(serverId, 0, opcode, record, length);
 }
 
 cServers::LockedServer Lock(int32_t serverId)
@@ -49,7 +50,12 @@ extern "C" int32_t VRXGetUserCount(int32_t serverId)
             askServer = (server->serverFlags.load() & kAskServerForCount) != 0;
             count = server->UserCount();
         }
-        return askServer ? VRXGetCommChannelCount(serverId, 0, 0) : count;
+        if (!askServer)
+            return count;
+        // The server counts: GET_CLIENT_COUNT for the control channel, as
+        // VRXGetCommChannelCount (server, 0) asks it.
+        const uint32_t commId = 0;
+        return SendCommand(serverId, 0, VRX_GET_CLIENT_COUNT, &commId, sizeof commId);
     } catch (...) {
         return VRX_ERR;
     }

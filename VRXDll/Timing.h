@@ -12,7 +12,9 @@ struct VRXDllTiming {
     uint32_t channelReply = 20000;      // the answer to OPEN_COMM_CHANNEL
     uint32_t udpHandshakeRound = 1000;  // one of the ten waits for the UDP handshake's answer
     uint32_t logOffDrain = 1000;        // LogOff waits for its LOG_OFF to go out
-    uint32_t detachDrain = 2000;        // detach lets queued messages go out before logging off
+    uint32_t detachDrain = 2000;        // detach lets queued messages go out and the servers close
+                                        // their ends in this time; a log-off waits this long for
+                                        // the server to close its end
     uint32_t stalledSendRetry = 10;     // the Sender's wait before it tries a full socket again
     uint32_t sendGiveUp = 5000;         // a socket that takes nothing this long is given up, as
                                         // SendToSocket's five one-second waits in a row

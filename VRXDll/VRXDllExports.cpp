@@ -2,6 +2,7 @@
 
 #include "CommandCodec.h"
 #include "Common/VRXLib/Src/VRXStatus.h"
+#include "Operations.h"
 #include "Runtime.h"
 #include "VRXOpcodes.h"
 
@@ -63,51 +64,71 @@ extern "C" int32_t VRXInitIdleCallback(int32_t (*callback)(void* context), void*
     return VRX_OK;
 }
 
+int32_t SendCommand(int32_t serverId, uint32_t commId, uint32_t opcode, const void* record, uint32_t recordLength)
+{
+    const auto runtime = Runtime::Current();
+    if (!runtime)
+        return VRX_NOT_CONNECTED;
+    SharedSocket socket;
+    uint32_t ownUserId = 0;
+    uint64_t incarnation = 0;
+    {
+        auto locked = runtime->Registry().LockServer(serverId);
+        if (!locked) {
+            VRXLOG(<< "ERR: VRXSendCommand Failed, Server " << serverId << " doesn't exist");
+            return VRX_NOT_CONNECTED;
+        }
+        if (!locked->controlSocket || locked->loggingOff.load()) {
+            VRXLOG(<< "ERR: VRXSendCommand Failed, Server " << serverId << " has an invalid socket");
+            return VRX_INVALID_SOCKET;
+        }
+        if (!locked->FindChannel(commId)) {
+            VRXLOG(<< "ERR: VRXSendCommand Failed, Server " << serverId << " Comm " << commId << " doesn't exist");
+            return VRX_BAD_COMM_CHANNEL;
+        }
+        socket = locked->controlSocket;
+        ownUserId = locked->ownUser.userId;
+        incarnation = locked->Incarnation();
+    }
+    cMessage message;
+    const uint16_t op = static_cast<uint16_t>(opcode);
+    MsgPack::CodecResult built = (op >= 128 && op <= 154)
+                                     ? MsgPack::CompressGameMessage(message, op, ownUserId, commId, record, recordLength)
+                                     : MsgPack::Compress(message, op, record, recordLength);
+    if (!built) {
+        VRXLOG(<< built.error);
+        return VRX_ERR;
+    }
+    auto item = std::make_unique<SendItem>();
+    item->message = std::move(built.buffer);
+    item->serverId = serverId;
+    item->incarnation = incarnation;
+    item->commId = commId;
+    item->socket = std::move(socket);
+    runtime->QueueSend(std::move(item));
+    return VRX_OK;
+}
+
+int32_t CloseCommChannel(int32_t serverId, uint32_t commId)
+{
+    if (commId == 0) {
+        VRXLOG(<< "Err, Must call VRXLogOffServer(" << serverId << ") to remove primary channel\n");
+        return VRX_OK;
+    }
+    VRXLOG(<< "VRXCloseCommChannel sending CLOSE_COMM_CHANNEL (" << serverId << "," << commId << ")");
+    const auto runtime = Runtime::Current();
+    if (!runtime)
+        return VRX_OK;
+    if (auto server = runtime->Registry().FindServer(serverId))
+        CloseChannel(*runtime, server, commId, 0, 0);
+    return VRX_OK;
+}
+
 extern "C" int32_t VRXSendCommand(int32_t serverId, uint32_t commId, uint32_t opcode, const void* record,
                                   uint32_t recordLength)
 {
     try {
-        const auto runtime = Runtime::Current();
-        if (!runtime)
-            return VRX_NOT_CONNECTED;
-        SharedSocket socket;
-        uint32_t ownUserId = 0;
-        uint64_t incarnation = 0;
-        {
-            auto locked = runtime->Registry().LockServer(serverId);
-            if (!locked) {
-                VRXLOG(<< "ERR: VRXSendCommand Failed, Server " << serverId << " doesn't exist");
-                return VRX_NOT_CONNECTED;
-            }
-            if (!locked->controlSocket || locked->loggingOff.load()) {
-                VRXLOG(<< "ERR: VRXSendCommand Failed, Server " << serverId << " has an invalid socket");
-                return VRX_INVALID_SOCKET;
-            }
-            if (!locked->FindChannel(commId)) {
-                VRXLOG(<< "ERR: VRXSendCommand Failed, Server " << serverId << " Comm " << commId << " doesn't exist");
-                return VRX_BAD_COMM_CHANNEL;
-            }
-            socket = locked->controlSocket;
-            ownUserId = locked->ownUser.userId;
-            incarnation = locked->Incarnation();
-        }
-        cMessage message;
-        const uint16_t op = static_cast<uint16_t>(opcode);
-        MsgPack::CodecResult built =
-            (op >= 128 && op <= 154) ? MsgPack::CompressGameMessage(message, op, ownUserId, commId, record, recordLength)
-                                     : MsgPack::Compress(message, op, record, recordLength);
-        if (!built) {
-            VRXLOG(<< built.error);
-            return VRX_ERR;
-        }
-        auto item = std::make_unique<SendItem>();
-        item->message = std::move(built.buffer);
-        item->serverId = serverId;
-        item->incarnation = incarnation;
-        item->commId = commId;
-        item->socket = std::move(socket);
-        runtime->QueueSend(std::move(item));
-        return VRX_OK;
+        return SendCommand(serverId, commId, opcode, record, recordLength);
     } catch (...) {
         return VRX_ERR;
     }
@@ -116,17 +137,7 @@ extern "C" int32_t VRXSendCommand(int32_t serverId, uint32_t commId, uint32_t op
 extern "C" int32_t VRXCloseCommChannel(int32_t serverId, uint32_t commId)
 {
     try {
-        if (commId == 0) {
-            VRXLOG(<< "Err, Must call VRXLogOffServer(" << serverId << ") to remove primary channel\n");
-            return VRX_OK;
-        }
-        VRXLOG(<< "VRXCloseCommChannel sending CLOSE_COMM_CHANNEL (" << serverId << "," << commId << ")");
-        const auto runtime = Runtime::Current();
-        if (!runtime)
-            return VRX_OK;
-        if (auto server = runtime->Registry().FindServer(serverId))
-            CloseChannel(*runtime, server, commId, 0, 0);
-        return VRX_OK;
+        return CloseCommChannel(serverId, commId);
     } catch (...) {
         return VRX_ERR;
     }

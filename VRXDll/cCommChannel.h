@@ -24,6 +24,12 @@ public:
     platform::SOCKADDR_IN localUdpAddress{};
     uint32_t createdTick = 0;
     std::atomic<bool> stop{false};  // asks the channel's Listener to end
+    // Set by our own log-off on the control channel as it shuts the sending side: the
+    // Listener reads and drops what the server still sends until the server closes its
+    // side or the tick count reaches closeByTick, and then ends. closeByTick is stored
+    // first.
+    std::atomic<bool> closing{false};
+    std::atomic<uint32_t> closeByTick{0};
     bool ownsSocket = false;
     // The rate set through the channel flags: two counters and the start of the period
     // (tick count), reset when a rate is set. Under the server's lock.

@@ -176,7 +176,11 @@ VRXSTATUS ReceiveMessage(VRXComm& comm, SOCKET& socket, VRXCancelCallback cancel
         return waited;
     }
     uint8_t header[kMsgHeaderSize] = {};
-    const int peeked = comm.PeekOnSocket(&socket, header, kMsgHeaderSize);
+    int peeked = comm.PeekOnSocket(&socket, header, kMsgHeaderSize);
+    // The socket layer ends a peek at once when the server has closed the connection;
+    // for the login exchanges that is a header that never came, which a peek reports as
+    // its time-out.
+    if (peeked == VRX_ERR && comm.LastError() == platform::WSAEDISCON) peeked = VRX_TIMEOUT;
     if (peeked < 1) {
         step = ReceiveStep::Peek;
         bytesRead = peeked;

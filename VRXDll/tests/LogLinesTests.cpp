@@ -94,6 +94,9 @@ TEST_F(LogLines, EventsWithALayoutAreLoggedByName)
         {VRX_GAME_SERVER_TERMINATED, {6}, "-recvCMD: VRX_GAME_SERVER_TERMINATED:4,6\n"},
         {VRX_CHANNEL_MASTER, {6, 31}, "-recvCMD: VRX_CHANNEL_MASTER:31 (4,6)\n"},
         {VRX_SYSTEM_ERROR, {0x106, 23, 1, 2}, "-recvCMD: VRX_SYSTEM_ERROR (1,2) opCode:262 Err:23\n"},
+        // The server's status is a signed code.
+        {VRX_SYSTEM_ERROR, {0x10A, static_cast<uint32_t>(-52), 0, 0},
+         "-recvCMD: VRX_SYSTEM_ERROR (0,0) opCode:266 Err:-52\n"},
     };
     std::string expected;
     for (const Event& event : events) {

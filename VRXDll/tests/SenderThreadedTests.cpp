@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "VRXDll/tests/LibraryFixture.h"
+#include "platform/Clock.h"
 #include "tests/peers/sockets/PeerWire.h"
 
 using namespace std::chrono_literals;
@@ -114,11 +117,36 @@ protected:
         return std::chrono::steady_clock::now() - sent;
     }
 
+    // Fake time for the rest of the test, from before anything of the test stamps a time.
+    // The clock outlives the library's threads: back on the real clock, the detach wakes
+    // every wait still counting fake time.
+    void useFakeClock() { platform::setClock(&m_clock); }
+    // Moves fake time on in steps, each followed by a moment for the Sender to look at the
+    // stalled socket again, until a server is lost; gives up before the heartbeat's
+    // time-out could close it instead. The fake time when the loss was seen.
+    uint32_t advanceUntilAServerIsLost()
+    {
+        constexpr uint32_t kStep = 50;
+        // A socket may still take a little now and then (the peer's kernel makes room
+        // in its full buffer), and every byte taken starts the give-up time again.
+        while (m_events.count(0x2A0) == 0 && platform::GetTickCount() < 50'000) {
+            m_clock.advance(kStep);
+            std::this_thread::sleep_for(1ms);
+        }
+        return platform::GetTickCount();
+    }
+    void TearDown() override
+    {
+        platform::setClock(nullptr);
+        Library::TearDown();
+    }
+
     static constexpr uint32_t kBacklog = 8000;
     int32_t m_stalled = -1;
     int32_t m_lively = -1;
     // Outlives the library's detach in TearDown: echoes may still be delivered until then.
     Echoes m_echoes;
+    platform::FakeClock m_clock;
 };
 
 TEST_F(Sender, AServerThatStopsReadingHoldsUpNeitherAnotherServerNorItsOwnOrder)
@@ -140,17 +168,18 @@ TEST_F(Sender, AServerThatStopsReadingHoldsUpNeitherAnotherServerNorItsOwnOrder)
     EXPECT_TRUE(inOrderFromZero(sequencesOn(m_peer, 0), kBacklog));
 }
 
-TEST_F(Sender, AServerThatTakesNothingForTheGiveUpTimeLosesItsChannelsMessagesOnly)
+TEST_F(Sender, AServerThatTakesNothingForTheGiveUpTimeLosesItsOwnMessagesOnly)
 {
-    Timing().sendGiveUp = 300;
+    useFakeClock();
     stallTheFirstOfTwoServers();
-    // Given up: what was queued for the stalled channel is dropped.
-    const auto until = std::chrono::steady_clock::now() + kBound;
-    while (Runtime::Current()->QueuedSendCount() > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(1ms);
+    // Given up: what was queued for the stalled server is dropped, and the server is lost.
+    advanceUntilAServerIsLost();
+    ASSERT_TRUE(m_events.waitFor(0x2A0, 1));
+    EXPECT_EQ(m_events.of(0x2A0).at(0).serverId, static_cast<uint32_t>(m_stalled));
     EXPECT_EQ(Runtime::Current()->QueuedSendCount(), 0);
     // The other server never noticed.
     EXPECT_LT(roundTrip(1), 2000ms);
+    EXPECT_EQ(m_events.count(0x2A0), 1u);
 }
 
 TEST_F(Sender, UnloadSendsTheQueuedMessagesBeforeLoggingOff)
@@ -177,6 +206,135 @@ TEST_F(Sender, UnloadSendsTheQueuedMessagesBeforeLoggingOff)
             logOff = i;
     }
     EXPECT_GT(logOff, lastGame);
+    VRXDllProcessAttach();  // for TearDown's detach
+}
+
+// True when a connection received at least one game message and every one is a whole
+// channel message of 1,000 bytes carrying its place in order from 0.
+::testing::AssertionResult wholeAndInOrder(const LobbyPeer& peer, size_t connection)
+{
+    uint32_t next = 0;
+    for (const auto& message : peer.received(connection)) {
+        if (message.opcode == 0x100)
+            continue;  // the login
+        // The 12-byte game header (its message header included), then the payload.
+        if (message.opcode != kGameOpcode || message.length != 12 + 1000)
+            return ::testing::AssertionFailure() << "message " << next << " has opcode " << message.opcode << " and "
+                                                 << message.length << " bytes";
+        uint32_t sequence = 0;
+        std::memcpy(&sequence, message.body.data() + 8, sizeof sequence);
+        if (sequence != next)
+            return ::testing::AssertionFailure() << "message " << next << " carries " << sequence;
+        ++next;
+    }
+    if (next == 0)
+        return ::testing::AssertionFailure() << "no game message arrived";
+    return ::testing::AssertionSuccess() << next << " whole messages";
+}
+
+std::string libraryLog()
+{
+    std::ifstream in("VRXDLL_Log.txt", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Sender, AServerGivenUpInTheMiddleOfAFloodIsLostAtOnceAndGetsOnlyWholeMessages)
+{
+    useFakeClock();
+    const int32_t id = connect();
+    ASSERT_GE(id, 0);
+    m_peer.holdReading(0, true);
+    for (uint32_t i = 0; i < kBacklog; ++i) {
+        const std::string payload = numbered(i, 1000);
+        ASSERT_EQ(VRXSendMessage(id, 0, 0x80, nullptr, 0, payload.data(), static_cast<uint32_t>(payload.size())), 0);
+    }
+    // The Sender fills the socket and waits for it. Once it took nothing for the give-up
+    // time, the server is lost at once: the game hears it with the location of a
+    // connection given up by the Sender, long before a heartbeat could tell.
+    const uint32_t lostAt = advanceUntilAServerIsLost();
+    ASSERT_TRUE(m_events.waitFor(0x2A0, 1, 2s));
+    EXPECT_GE(lostAt, Timing().sendGiveUp);
+    const auto loss = m_events.of(0x2A0).at(0);
+    EXPECT_EQ(loss.serverId, static_cast<uint32_t>(id));
+    EXPECT_EQ(wordAt(loss.record, 0), static_cast<uint32_t>(platform::WSAETIMEDOUT));
+    EXPECT_EQ(wordAt(loss.record, 1), kLossSendGivenUp);
+    EXPECT_EQ(Runtime::Current()->QueuedSendCount(), 0);
+    // A message sent now never follows a cut one on the wire.
+    const std::string late = numbered(kBacklog, 1000);
+    VRXSendMessage(id, 0, 0x80, nullptr, 0, late.data(), static_cast<uint32_t>(late.size()));
+
+    // Reading again, the server finds whole messages in order, and then the end.
+    m_peer.holdReading(0, false);
+    ASSERT_TRUE(m_peer.waitForClientClosed(0, kBound));
+    EXPECT_TRUE(wholeAndInOrder(m_peer, 0));
+    const std::string log = libraryLog();
+    EXPECT_NE(log.find("disconnected due to error 10060 from location 6000"), std::string::npos);
+    EXPECT_NE(log.find("Sender gave up the connection of Server " + std::to_string(id)), std::string::npos);
+}
+
+TEST_F(Sender, UnloadOrLogOffWhileTheServerEchoesDeliversEveryMessageAndThenTheLogOff)
+{
+    // A server that takes its time and echoes what it reads: when the connection ends,
+    // the echoes fill the library's receive side and much of what it sent still waits to
+    // be read. Closing with unread bytes would reset the connection and lose all that.
+    constexpr uint32_t kQueued = 500;
+    m_peer.setEchoGameMessages(true);
+    m_peer.setReadPause(200us);
+    struct Ending {
+        const char* name;
+        bool unload;  // else the game logs off once everything is written
+    };
+    size_t connection = 0;
+    for (const Ending& ending : {Ending{"unload", true}, Ending{"log-off", false}}) {
+        for (int run = 0; run < 3; ++run, ++connection) {
+            SCOPED_TRACE(std::string(ending.name) + " " + std::to_string(run));
+            const int32_t id = connect();
+            ASSERT_GE(id, 0);
+            for (uint32_t i = 0; i < kQueued; ++i) {
+                const std::string payload = numbered(i, 1000);
+                ASSERT_EQ(VRXSendMessage(id, 0, 0x80, nullptr, 0, payload.data(),
+                                         static_cast<uint32_t>(payload.size())),
+                          0);
+            }
+            if (ending.unload) {
+                VRXDllProcessDetach();
+            } else {
+                // LOG_OFF overtakes queued game messages: it is asked for once they went.
+                ASSERT_TRUE(Runtime::Current()->WaitForAllSends(10000));
+                ASSERT_EQ(VRXLogOffServer(id), 0);
+            }
+            ASSERT_TRUE(m_peer.waitForClientClosed(connection, kBound));
+            EXPECT_TRUE(inOrderFromZero(sequencesOn(m_peer, connection), kQueued));
+            // LOG_OFF after the last game message.
+            const auto received = m_peer.received(connection);
+            size_t logOff = received.size();
+            for (size_t i = 0; i < received.size(); ++i)
+                if (received[i].opcode == 0x104)
+                    logOff = i;
+            ASSERT_LT(logOff, received.size());
+            EXPECT_EQ(received[logOff - 1].opcode, kGameOpcode);
+            if (ending.unload)
+                VRXDllProcessAttach();
+            else
+                ASSERT_TRUE(waitForRegistryCount(0));
+        }
+    }
+}
+
+TEST_F(Sender, AServerThatNeverClosesItsEndHoldsUpAnUnloadNoLongerThanTheBound)
+{
+    Timing().detachDrain = 300;
+    m_peer.setCloseWhenClientCloses(false);
+    const int32_t id = connect();
+    ASSERT_GE(id, 0);
+    const auto before = std::chrono::steady_clock::now();
+    VRXDllProcessDetach();
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_TRUE(m_peer.waitForMessages(0, 0x104, 1, kBound));
+    EXPECT_TRUE(m_peer.clientClosed(0));
+    EXPECT_GE(took, 250ms);  // it waited for the server's end
+    EXPECT_LT(took, 3s);     // and no longer than the bound allows
+    EXPECT_EQ(ThreadListCount(), 0);
     VRXDllProcessAttach();  // for TearDown's detach
 }
 

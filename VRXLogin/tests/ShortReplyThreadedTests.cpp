@@ -130,4 +130,18 @@ TEST_F(ShortReply, PlayerRankGivesThePeeksCodeForAHeaderThatNeverCompletes)
     EXPECT_EQ(rank, 5u);
 }
 
+TEST_F(ShortReply, PlayerRankGivesThePeeksCodeWhenTheServerClosesWithoutAReply)
+{
+    // Nothing ever comes: the peek gives up with its time-out code, as it does when the
+    // connection stays open.
+    m_peer.on(0x0515, LoginAction::close());
+    uint32_t rank = 5;
+    EXPECT_EQ(VRXGetPlayerRank(8, &rank, nullptr, nullptr), VRX_TIMEOUT);
+    EXPECT_EQ(rank, 5u);
+    // Half a header before the close: the same.
+    m_peer.on(0x0515, LoginAction::closeAfter(Bytes{0x06, 0x0E}, 2));
+    EXPECT_EQ(VRXGetPlayerRank(8, &rank, nullptr, nullptr), VRX_TIMEOUT);
+    EXPECT_EQ(rank, 5u);
+}
+
 }  // namespace

@@ -154,6 +154,18 @@ void LobbyPeer::setEchoGameMessages(bool on)
     m_echoGameMessages = on;
 }
 
+void LobbyPeer::setReadPause(std::chrono::microseconds pause)
+{
+    std::lock_guard guard(m_lock);
+    m_readPause = pause;
+}
+
+void LobbyPeer::setCloseWhenClientCloses(bool on)
+{
+    std::lock_guard guard(m_lock);
+    m_closeWhenClientCloses = on;
+}
+
 void LobbyPeer::setMessageHook(MessageHook hook)
 {
     std::lock_guard guard(m_lock);
@@ -258,8 +270,18 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
             continue;
         char buffer[8192];
         const ssize_t n = ::recv(connection->fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
+        if (n <= 0) {
+            // The client has closed its side: a server closes its own in turn, unless
+            // told to keep it open.
+            bool closeToo;
+            {
+                std::lock_guard guard(m_lock);
+                closeToo = m_closeWhenClientCloses;
+            }
+            if (closeToo)
+                ::shutdown(connection->fd, SHUT_WR);
             break;
+        }
         pending.append(buffer, static_cast<std::size_t>(n));
         // Split the stream into messages by their headers.
         while (pending.size() >= 4) {
@@ -307,6 +329,13 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
                 if (answer)
                     sendOn(*connection, wire::message(0x207));
             }
+            std::chrono::microseconds pause;
+            {
+                std::lock_guard guard(m_lock);
+                pause = m_readPause;
+            }
+            if (pause.count() > 0)
+                std::this_thread::sleep_for(pause);
             MessageHook hook;
             std::size_t index = 0;
             {

@@ -73,6 +73,12 @@ public:
     void setChannelAnswer(ChannelAnswer answer, uint32_t grantedCommId = 0, uint32_t grantedPort = 0);
     // Sends every game message (opcode below 0x9B) back as it came.
     void setEchoGameMessages(bool on);
+    // When the client closes its side of a connection, the server closes its own (on by
+    // default); off, it keeps its side open until stop().
+    void setCloseWhenClientCloses(bool on);
+    // A slow server: after each message it has handled, the connection's reader pauses
+    // this long before it reads on.
+    void setReadPause(std::chrono::microseconds pause);
     // Called on the connection's own thread for every message read from it, after the
     // peer's own answer (if any): a test or a demo server answers what the peer does not
     // (channel lists, chat relays). Set before clients connect.
@@ -149,6 +155,8 @@ private:
     uint32_t m_grantedPort = 0;                               // guarded by m_lock
     uint32_t m_nextCommId = 100;                              // guarded by m_lock
     bool m_echoGameMessages = false;                          // guarded by m_lock
+    bool m_closeWhenClientCloses = true;                      // guarded by m_lock
+    std::chrono::microseconds m_readPause{0};                 // guarded by m_lock
     bool m_answerServerInfo = true;                           // guarded by m_lock
     CommandHandler m_commandHandler;                          // set before start()
     std::function<void(std::size_t)> m_closedHandler;         // set before start()
