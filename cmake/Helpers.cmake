@@ -1,4 +1,4 @@
-option(SUITE_PCH "Precompile the headers every test program includes" ON)
+option(SUITE_PCH "Precompiled headers for the test programs and the window code" ON)
 
 # The test programs' precompiled header (cmake/pch/TestPrecompiled.h), built once by a
 # small program of its own and reused by every suite_gtest program. A precompiled header

@@ -1,6 +1,6 @@
 # Links with mold where it is installed: the test programs are many and large (debug
-# information, Qt, sanitizers), and mold links them several times faster than the GNU
-# linker. SUITE_LINKER=default keeps the compiler's own linker.
+# information, Qt, sanitizers), and mold links them in a fraction of the GNU linker's
+# time. SUITE_LINKER=default keeps the compiler's own linker.
 set(SUITE_LINKER "mold" CACHE STRING "Linker: mold (when installed) or default")
 if(SUITE_LINKER STREQUAL "mold")
   include(CheckLinkerFlag)
