@@ -150,12 +150,23 @@ bool fail(std::string* error, std::string text)
     return false;
 }
 
-// A process that ended but was not reaped yet still has its /proc entry.
-bool isZombie(ProcessId pid)
+// The fields of /proc/<pid>/stat from field 3 (the state) on: they start after the
+// process name's last ")", as the name may hold blanks and ")". Empty when there is no
+// such process.
+std::string statAfterName(ProcessId pid)
 {
     const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return {};
+    return stat.substr(close + 2);
+}
+
+// A process that ended but was not reaped yet still has its /proc entry.
+bool isZombie(ProcessId pid)
+{
+    const std::string fields = statAfterName(pid);
+    return !fields.empty() && fields[0] == 'Z';
 }
 
 // The ids of the processes listed in /proc now, in the order the folder gives them.
@@ -265,13 +276,9 @@ std::optional<ProcessId> startProgram(const fs::path& program, const std::vector
 
 std::optional<uint64_t> processStartTime(ProcessId pid)
 {
-    // Field 22 of /proc/<pid>/stat; the fields after the name, which may hold blanks and
-    // ")", start after its last ")".
-    const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::size_t at = close + 2;
+    // Field 22 of /proc/<pid>/stat.
+    const std::string stat = statAfterName(pid);
+    std::size_t at = 0;
     for (int field = 3; field < 22; ++field) {
         at = stat.find(' ', at);
         if (at == std::string::npos)
@@ -345,11 +352,9 @@ std::vector<ProcessId> childProcesses()
     std::vector<ProcessId> children;
     const ProcessId self = ::getpid();
     for (const ProcessId pid : listedProcessIds()) {
-        // Field 4 of the stat line, the parent's id, follows the state after the name's ")".
-        const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
-        const size_t close = stat.rfind(')');
-        if (close != std::string::npos && close + 4 < stat.size() &&
-            std::strtol(stat.c_str() + close + 4, nullptr, 10) == self)
+        // Field 4 of the stat line, the parent's id, follows the state.
+        const std::string fields = statAfterName(pid);
+        if (fields.size() > 2 && std::strtol(fields.c_str() + 2, nullptr, 10) == self)
             children.push_back(pid);
     }
     std::sort(children.begin(), children.end());
