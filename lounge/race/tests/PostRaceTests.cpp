@@ -7,9 +7,11 @@
 #include "lounge/race/tests/CatalogueBytes.h"
 #include "lounge/race/tests/RaceMonitorFakes.h"
 #include "lounge/race/tests/SyntheticReplay.h"
+#include "lounge/tests/TestTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -34,22 +36,8 @@ std::string fileBytes(const fs::path& path)
 // The report's fields by name, each value but "aa" decoded.
 std::map<std::string, std::string> reportFields(const std::string& message)
 {
-    std::map<std::string, std::string> fields;
     EXPECT_EQ(message.substr(0, 3), "~G~");
-    std::string rest = message.substr(3);
-    std::size_t at = 0;
-    while (at <= rest.size()) {
-        std::size_t end = rest.find('&', at);
-        if (end == std::string::npos)
-            end = rest.size();
-        const std::string pair = rest.substr(at, end - at);
-        const std::size_t eq = pair.find('=');
-        const std::string name = pair.substr(0, eq);
-        const std::string value = pair.substr(eq + 1);
-        fields[name] = name == "aa" ? value : passdec2(value);
-        at = end + 1;
-    }
-    return fields;
+    return loungetest::reportFields(std::string_view(message).substr(std::min<std::size_t>(3, message.size())));
 }
 
 class PostRaceStep : public ::testing::Test {
