@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Common/VRXLib/Src/LogStream.h"
 #include "VRXDll/tests/LibraryFixture.h"
 #include "platform/Clock.h"
 #include "tests/peers/sockets/PeerWire.h"
@@ -232,14 +233,20 @@ TEST_F(Sender, UnloadSendsTheQueuedMessagesBeforeLoggingOff)
     return ::testing::AssertionSuccess() << next << " whole messages";
 }
 
+// The log of the test that reads it, apart from the library's default log, which the
+// other tests of this program, run at the same time in the same folder, open anew.
+constexpr const char* kOwnLog = "vrxdll_sender_given_up_test.txt";
+
 std::string libraryLog()
 {
-    std::ifstream in("VRXDLL_Log.txt", std::ios::binary);
+    std::ifstream in(kOwnLog, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST_F(Sender, AServerGivenUpInTheMiddleOfAFloodIsLostAtOnceAndGetsOnlyWholeMessages)
 {
+    CloseLog();
+    OpenLog(kOwnLog);
     useFakeClock();
     const int32_t id = connect();
     ASSERT_GE(id, 0);
