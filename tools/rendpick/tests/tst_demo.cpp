@@ -153,6 +153,10 @@ void RendpickDemoTest::showsTheModeWindowInTheDemoFolder()
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("PLATFORM_REGISTRY"), folder + QStringLiteral("/registry.reg"));
     environment.insert(QStringLiteral("PLATFORM_DRIVE_C"), folder + QStringLiteral("/drive_c"));
+    // A session bus that is not there: without an address the D-Bus library would try to
+    // launch a bus of its own (and leaks on that path).
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + work.filePath(QStringLiteral("no-session-bus")));
     rendpick.setProcessEnvironment(environment);
     rendpick.setWorkingDirectory(folder);
     rendpick.setProcessChannelMode(QProcess::ForwardedChannels);
