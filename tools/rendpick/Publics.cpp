@@ -39,8 +39,12 @@ bool FileExists(std::string_view path)
 bool CheckFile(std::string_view path)
 {
     if (FileExists(path)) return true;
-    platform::messageBoxes().message(nullptr, "Runrendpick File Error",
-                                     "File \"" + std::string(path) + "\"  not found.", platform::BoxIcon::Error);
+    // The box names the file where it was looked for: "\" is only the stored Windows
+    // spelling, and a Linux "InstallPath" with "\rendpick\d3da.rar" after it would read
+    // as one mixed path; the mapped path also shows where a drive letter lies.
+    const std::string shown = platform::mapPath(path).string();
+    platform::messageBoxes().message(nullptr, "Runrendpick File Error", "File \"" + shown + "\"  not found.",
+                                     platform::BoxIcon::Error);
     return false;
 }
 

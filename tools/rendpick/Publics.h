@@ -36,7 +36,8 @@ struct Rendpick {
 std::string AddBackslash(std::string_view path);
 // True when a plain file matches the path (found case-insensitively).
 bool FileExists(std::string_view path);
-// FileExists, else an error box that names the path.
+// FileExists, else an error box that names the file as this system looked for it
+// (the mapped Linux path, "/" throughout).
 bool CheckFile(std::string_view path);
 // The part after the last separator, with trailing control characters (codes up to 30)
 // dropped first. Both "\" and "/" separate: archive entries use either.

@@ -171,8 +171,22 @@ TEST_F(RendpickTest, StartUpNeedsTheGameAndTheArchive)
     EXPECT_FALSE(Main(*install.program));
     ASSERT_EQ(install.boxes.boxes.size(), 1u);
     EXPECT_EQ(install.boxes.boxes[0].title, "Runrendpick File Error");
-    EXPECT_EQ(install.boxes.boxes[0].text, "File \"C:\\Games\\Ostreline\\rendpick\\d3da.rar\"  not found.");
     EXPECT_EQ(install.boxes.boxes[0].icon, platform::BoxIcon::Error);
+    // The box names the file where this system looked for it, in "/" throughout, however
+    // "InstallPath" is spelled: a Windows path on a mapped drive, in other case, or a
+    // Linux path (with or without its own trailing "/").
+    const std::string archive = (install.game / "rendpick" / "d3da.rar").string();
+    for (const std::string& installPath :
+         {std::string(Install::kInstallPath), std::string("c:\\games\\ostreline\\"), install.game.string(),
+          install.game.string() + "/"}) {
+        SCOPED_TRACE(installPath);
+        install.boxes.clear();
+        install.store->setString(install.gameKey(), "InstallPath", installPath);
+        EXPECT_FALSE(Main(*install.program));
+        ASSERT_EQ(install.boxes.boxes.size(), 1u);
+        EXPECT_EQ(install.boxes.boxes[0].text, "File \"" + archive + "\"  not found.");
+    }
+    install.store->setString(install.gameKey(), "InstallPath", Install::kInstallPath);
     // The archive in other case on disk is found.
     install.boxes.clear();
     writeFile(install.game / "rendpick" / "D3DA.RAR", standardArchive().bytes());
