@@ -31,9 +31,9 @@ stop_demo_server() {
   fi
 }
 
-# Runs a lounge client (program and arguments) and exits with its status; under Xvfb
-# when no display is set.
-run_lounge_client() {
+# Runs a window program of a demo (program and arguments) and exits with its status;
+# under Xvfb when no display is set.
+run_window_program() {
   local exe="$1"
   shift
   local status=0
