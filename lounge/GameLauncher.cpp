@@ -2,6 +2,7 @@
 
 #include "lounge/MainState.h"
 #include "platform/WindowsPath.h"
+#include "platform/qt/ChildCollector.h"
 
 namespace lounge {
 
@@ -41,6 +42,11 @@ GameLauncher::Result GameLauncher::start(MainState& state, const std::string& pr
                                platform::mapPath(state.gameFolder), &error);
     if (!pid)
         return {Outcome::StartFailed, error};
+    // Waited for as it ends, on the application's event loop: an ended game must not stay
+    // behind as an unreaped process until the next start. Its end stays known by its id,
+    // so the checks above still tell the game this lounge started.
+    if (platform::ChildCollector* collector = platform::ChildCollector::ofApplication())
+        collector->collect(*pid);
     state.gamePid = *pid;
     // The CD edition's own game process is looked for afresh among the processes
     // started from now on.

@@ -1,7 +1,8 @@
 // Game launch (axstart): starts game 2, game 1 or game 1's car-set mixer tool from the
 // game folder, with the game folder as working folder, and keeps the started process's
 // id. A game this lounge started and that still runs is not started a second time; a
-// copy of game 2 started from elsewhere blocks the start.
+// copy of game 2 started from elsewhere blocks the start. A started game is handed to
+// the application's child collector, which waits for it as it ends.
 #pragma once
 
 #include "platform/Process.h"

@@ -8,7 +8,11 @@
 #include "lounge/tests/TestTexts.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
+#include "platform/qt/ChildCollector.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -27,6 +31,15 @@ using loungetest::slurp;
 namespace {
 
 constexpr uint32_t kBound = 20000;  // every wait for a fake program
+
+// The state letter of /proc/<pid>/stat ("Z" for one that ended and was not waited for);
+// empty when there is no such process.
+std::string processState(platform::ProcessId pid)
+{
+    const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? std::string() : stat.substr(close + 2, 1);
+}
 
 class RecordingView : public RaceModeView {
 public:
@@ -481,6 +494,46 @@ TEST_F(RaceModeTest, EarlierProfileStartsTheChosenExecutable)
     state.raceStarted = false;
     EXPECT_EQ(none.axstart("a;b").outcome, GameLauncher::Outcome::BadCarSet);
     EXPECT_TRUE(state.raceStarted);
+}
+
+// A game that ends is waited for on the application's event loop as it ends: it does
+// not stay behind as an ended, unreaped process until the next start, and its exit code
+// stays known. Both clients start their games through the same launch; this is the
+// earlier build's, which takes an executable named for this run alone.
+TEST_F(RaceModeTest, EndedGameIsCollectedOnTheEventLoop)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "lounge_tests";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    const fs::path game = fakeGame("game-" + std::to_string(::getpid()) + ".exe");
+    RaceModeProfile profile;
+    profile.gameExe = [game] { return game.string(); };
+    RaceMode mode(state, view, raceWindow, launcher(), profile);
+    platform::ChildCollector* collector = platform::ChildCollector::ofApplication();
+    ASSERT_NE(collector, nullptr);
+    QEventLoop loop;
+    bool collected = false;
+    QObject::connect(collector, &platform::ChildCollector::collected, &loop, [&](platform::ProcessId pid) {
+        if (pid == state.gamePid) {
+            collected = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(static_cast<int>(kBound), &loop, &QEventLoop::quit);
+
+    ::setenv("FAKE_PROGRAM_EXIT", "3", 1);  // the game ends by itself at once
+    ASSERT_EQ(mode.axstart("default").outcome, GameLauncher::Outcome::Started);
+    ::unsetenv("FAKE_PROGRAM_EXIT");
+    const platform::ProcessId pid = state.gamePid;
+    if (!collected)
+        loop.exec();
+    EXPECT_TRUE(collected);
+    EXPECT_NE(processState(pid), "Z");
+    EXPECT_FALSE(platform::isRunning(pid));
+    EXPECT_EQ(platform::waitForExit(pid, kBound), 3);
 }
 
 }  // namespace
