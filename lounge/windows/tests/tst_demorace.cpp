@@ -1,7 +1,7 @@
 // The demo's races through the real windows, two in one session: the demo files with
 // the stand-in game installed, the demo lounge in race mode, a login, Join, "Suspended
 // For Racing" while the stand-in game plays its scripted race, the result report at the
-// server, the lounge back with "~X~" and the demo's word that the result arrived, the
+// server, the lounge back with "~X~" and the demo telling the result in words, the
 // game gone soon after its race, and then the same again, with another finish time, so
 // that both results reach the server and the results history. The hosts redirect goes
 // to the test's own hosts file. The stand-in game keeps short steps here, and the test
@@ -128,14 +128,12 @@ void DemoRaceTest::twoRacesInOneSessionAreBothScored()
         QVERIFY2(resultArrived, ("no result of race " + std::to_string(race) + " reached the server; the lounge showed: " +
                                  shown).c_str());
         QTRY_VERIFY(form1.isVisible());
-        // Back in the lounge, the demo says the result arrived, in words.
-        const auto toldArrived = [&lounge] {
-            std::size_t told = 0;
-            for (const std::string& line : lounge.chatLines())
-                told += line.find("Your result reached the lounge, ann. It is in your AX History too.") != std::string::npos;
-            return told;
-        };
-        QTRY_COMPARE(toldArrived(), race);
+        // Back in the lounge, the demo tells the result in words (the lounge read no chat
+        // while it was hidden).
+        const std::string told = std::string("Marta:  Your result reached the lounge, ann: ann finished in ") +
+                                 (race == 1 ? "1:18.12" : "1:02.85") +
+                                 " driving the Roadster (stock). It is in your AX History too.";
+        QTRY_VERIFY2(lounge.chatHas(told), told.c_str());
         // The stand-in game leaves soon after its race, as a player quitting would, so the
         // next Join starts a game of its own.
         QTRY_VERIFY_WITH_TIMEOUT(!platform::isRunning(form1.state.gamePid), 20000);

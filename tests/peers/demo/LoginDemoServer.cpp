@@ -1,11 +1,11 @@
 // login-demo-server: a login server on 127.0.0.1 for trying the login library on one
-// machine. Every login is accepted with the same demo customer record, account requests
-// get it back, a game logout is acknowledged, the game version is "1.0.0.0" and bug
-// reports are taken.
+// machine (LoginDemo.h tells its answers).
 //
 //   login-demo-server [--port N]      (default 8225, the login library's default port)
 //
-// Stops on SIGINT or SIGTERM. Every request is printed as it arrives.
+// Stops on SIGINT or SIGTERM. Every request is printed as it arrives; one it cannot read
+// is logged on standard error ("cannot read ...") and left unanswered.
+#include "tests/peers/demo/LoginDemo.h"
 #include "tests/peers/sockets/LoginPeer.h"
 
 #include <csignal>
@@ -16,33 +16,8 @@
 
 namespace {
 
-using peers::Bytes;
-using peers::LoginAction;
-using peers::loginMessage;
-
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
-
-// The demo customer record in the full form (big-endian where that form says so).
-Bytes demoCustomer()
-{
-    Bytes body(1000, 0);
-    auto put = [&](size_t offset, const std::string& text) { std::memcpy(&body[offset], text.data(), text.size()); };
-    auto u32 = [&](size_t offset, uint32_t value) {
-        for (int i = 0; i < 4; ++i) body[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-    };
-    u32(0, 1001);
-    put(4, "Demo");
-    put(37, "Player");
-    put(192, "Loopback");
-    put(263, "Local");
-    put(273, "player@example.invalid");
-    u32(340, 1);
-    put(344, "demo");
-    u32(560, 1700000000);
-    u32(564, 1700000000);
-    return body;
-}
 
 }  // namespace
 
@@ -60,20 +35,18 @@ int main(int argc, char** argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
+    const peers::LoginDemo demo;
     peers::LoginPeer server(port);
     if (server.port() == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));
         return 1;
     }
-    const Bytes customer = loginMessage(0x0601, demoCustomer());
-    server.on(0x0501, LoginAction::reply(customer));
-    server.on(0x0506, LoginAction::reply(customer));
-    server.on(0x0508, LoginAction::reply(customer));
-    server.on(0x050F, LoginAction::reply(loginMessage(0x0207)));
-    Bytes version(32, 0);
-    std::memcpy(version.data(), "1.0.0.0", 7);
-    server.on(0x021F, LoginAction::reply(loginMessage(0x021F, version)));
-    server.on(0x0521, LoginAction::reply(loginMessage(0x060C)));
+    server.respondWith([&demo](const peers::LoginRequest& request) -> std::optional<peers::LoginAction> {
+        std::optional<peers::Bytes> reply = demo.answer(request);
+        if (!reply)
+            return std::nullopt;
+        return peers::LoginAction::reply(std::move(*reply));
+    });
     std::printf("login demo server on 127.0.0.1:%u\n", static_cast<unsigned>(server.port()));
     std::fflush(stdout);
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <vector>
 
 namespace peers {
@@ -56,12 +56,13 @@ std::string chatSafe(std::string text)
 
 // A race report as the server's output shows it: the code letter, then the payload, or
 // the coded fields decoded (the caller word left out).
-std::string printedReport(const LoungePeer::Message& message)
+std::string printedReport(const std::string& code, const std::string& payload,
+                          const std::map<std::string, std::string>& fields)
 {
-    std::string text = message.code.substr(1, 1) + ":";
-    if (message.code != "~G~" && message.code != "~Q~")
-        return chatSafe(text + " " + message.payload);
-    for (const auto& [key, value] : loungetest::reportFields(message.payload))
+    std::string text = code.substr(1, 1) + ":";
+    if (code != "~G~" && code != "~Q~")
+        return chatSafe(text + " " + payload);
+    for (const auto& [key, value] : fields)
         if (key != "aa" && !value.empty())
             text += " " + key + "=" + value;
     return chatSafe(text);
@@ -115,64 +116,102 @@ bool isRaceReport(const std::string& code)
     return false;
 }
 
-// What the demo keeps about its clients, shared by the peer's observer and nothing else.
-struct DemoState {
-    std::mutex lock;
-    std::map<std::string, std::string> versions;  // the version text of each login
-    std::set<std::string> resultsFrom;            // reported results since racing
-    std::function<void(const std::string&)> print;
-};
-
-void answer(DemoState& demo, LoungePeer& peer, const LoungePeer::Message& message, const std::string& sender)
-{
-    const std::vector<std::string> fields = LoungePeer::fields(message.payload);
-    if (isRaceReport(message.code)) {
-        if (demo.print)
-            demo.print("lounge-demo-server: race report from " + sender + ": " + printedReport(message));
-        if (message.code == "~A~" && message.payload == "Opening" && peer.script().raceMode) {
-            // The race window of the host is open: it learns who races from where.
-            for (const Bot& bot : kBots)
-                if (bot.address)
-                    peer.sendTo(sender, "~P~" + std::string(bot.address) + kLoungeSeparator + bot.name);
-        } else if (message.code == "~G~" || message.code == "~Q~") {
-            const auto report = loungetest::reportFields(message.payload);
-            const std::string words = message.code == "~G~" ? resultWords(report) : resultRecordWords(report);
-            peer.sendToAll(chatLine(kRaceDesk, chatSafe("Race desk, " + sender + "'s race: " + words + ".")));
-            // A racer's lounge is hidden while racing: the news waits for its return ("~X~").
-            const std::lock_guard<std::mutex> guard(demo.lock);
-            demo.resultsFrom.insert(sender);
-        }
-        return;
-    }
-    if (message.code == "~1~") {
-        {
-            const std::lock_guard<std::mutex> guard(demo.lock);
-            demo.versions[fields[0]] = fields.size() > 2 ? fields[2] : std::string();
-        }
-        peer.sendToAll(chatLine(kBots[0], chatSafe("Welcome to the demo lounge, " + fields[0] + "!")));
-    } else if (message.code == "~W~") {
-        for (const Bot& bot : kBots)
-            if (fields[0] == bot.name)
-                peer.sendTo(sender, "~W~" + std::string(bot.name) + kLoungeSeparator + bot.whisperReply);
-    } else if (message.code == "~2~") {
-        const std::string line = message.payload.substr(0, message.payload.find(kLoungeSeparator));
-        if (line.find("hello") != std::string::npos || line.find("hi") != std::string::npos)
-            peer.sendToAll(chatLine(kBots[1], chatSafe("Hello " + sender + "!")));
-    } else if (message.code == "~5~" && !peer.script().raceMode) {
-        peer.sendToAll(chatLine(kRaceDesk, chatSafe("Nice, " + sender + " has a race open. I will join when I am ready.")));
-    } else if (message.code == "~X~") {
-        const std::lock_guard<std::mutex> guard(demo.lock);
-        if (demo.resultsFrom.erase(sender) == 0)
-            return;
-        const bool hasHistory = demo.versions[sender] == kHistoryClientVersion;
-        peer.sendTo(sender, chatLine(kBots[0], chatSafe(hasHistory ? "Your result reached the lounge, " + sender +
-                                                                           ". It is in your AX History too."
-                                                                     : "Your race's results reached the lounge, " +
-                                                                           sender + ".")));
-    }
-}
+// Results told to a racer back in the lounge: the latest few of its race.
+constexpr std::size_t kToldResults = 8;
 
 }  // namespace
+
+LoungeDemo::LoungeDemo(LoungeDemoOptions options) : m_options(std::move(options)) {}
+
+std::vector<LoungeDemo::Send> LoungeDemo::answer(const std::string& code, const std::string& payload,
+                                                 const std::string& sender)
+{
+    try {
+        if (isRaceReport(code))
+            return answerReport(code, payload, sender);
+        const std::vector<std::string> fields = LoungePeer::fields(payload);
+        if (code == "~1~") {
+            {
+                const std::lock_guard<std::mutex> guard(m_lock);
+                m_versions[fields[0]] = fields.size() > 2 ? fields[2] : std::string();
+            }
+            return {{"", chatLine(kBots[0], chatSafe("Welcome to the demo lounge, " + fields[0] + "!"))}};
+        }
+        if (code == "~W~") {
+            for (const Bot& bot : kBots)
+                if (fields[0] == bot.name)
+                    return {{sender, "~W~" + std::string(bot.name) + kLoungeSeparator + bot.whisperReply}};
+        } else if (code == "~2~") {
+            const std::string line = payload.substr(0, payload.find(kLoungeSeparator));
+            if (line.find("hello") != std::string::npos || line.find("hi") != std::string::npos)
+                return {{"", chatLine(kBots[1], chatSafe("Hello " + sender + "!"))}};
+        } else if (code == "~5~" && !m_options.raceMode) {
+            return {{"", chatLine(kRaceDesk, chatSafe("Nice, " + sender + " has a race open. I will join when I am ready."))}};
+        } else if (code == "~X~") {
+            std::vector<std::string> results;
+            bool hasHistory = false;
+            {
+                const std::lock_guard<std::mutex> guard(m_lock);
+                const auto found = m_results.find(sender);
+                if (found == m_results.end())
+                    return {};
+                results = std::move(found->second);
+                m_results.erase(found);
+                const auto version = m_versions.find(sender);
+                hasHistory = version != m_versions.end() && version->second == kHistoryClientVersion;
+            }
+            std::string words;
+            for (const std::string& result : results)
+                words += (words.empty() ? "" : "; ") + result;
+            return {{sender, chatLine(kBots[0], chatSafe(hasHistory ? "Your result reached the lounge, " + sender + ": " +
+                                                                          words + ". It is in your AX History too."
+                                                                    : "Your race's results reached the lounge, " +
+                                                                          sender + ": " + words + "."))}};
+        }
+    } catch (const std::exception& error) {
+        complainCannotRead(m_options.complain, "lounge-demo-server", "a message from " + sender, error.what(),
+                           code + payload);
+    }
+    return {};
+}
+
+std::vector<LoungeDemo::Send> LoungeDemo::answerReport(const std::string& code, const std::string& payload,
+                                                       const std::string& sender)
+{
+    const bool coded = code == "~G~" || code == "~Q~";
+    std::map<std::string, std::string> report;
+    if (coded) {
+        std::optional<std::map<std::string, std::string>> read = loungetest::readReportFields(payload);
+        if (!read) {
+            complainCannotRead(m_options.complain, "lounge-demo-server", "a race report from " + sender,
+                               "a field is not digit-coded", code + payload);
+            return {};
+        }
+        report = std::move(*read);
+    }
+    if (m_options.print)
+        m_options.print("lounge-demo-server: race report from " + sender + ": " + printedReport(code, payload, report));
+    if (code == "~A~" && payload == "Opening" && m_options.raceMode) {
+        // The race window of the host is open: it learns who races from where.
+        std::vector<Send> roster;
+        for (const Bot& bot : kBots)
+            if (bot.address)
+                roster.push_back({sender, "~P~" + std::string(bot.address) + kLoungeSeparator + bot.name});
+        return roster;
+    }
+    if (!coded)
+        return {};
+    const std::string words = code == "~G~" ? resultWords(report) : resultRecordWords(report);
+    {
+        // The racer's lounge is hidden while racing: it hears its results when it is back.
+        const std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::string>& told = m_results[sender];
+        told.push_back(words);
+        if (told.size() > kToldResults)
+            told.erase(told.begin());
+    }
+    return {{"", chatLine(kRaceDesk, chatSafe("Race desk, " + sender + "'s race: " + words + "."))}};
+}
 
 std::string finishTimeText(long units)
 {
@@ -203,11 +242,15 @@ void setUpLoungeDemo(LoungePeer& peer, const LoungeDemoOptions& options)
     peer.setScript(script);
     if (!options.scriptedUsers)
         return;
-    // The state lives as long as the peer keeps the observer.
-    auto demo = std::make_shared<DemoState>();
-    demo->print = options.print;
+    // The demo lives as long as the peer keeps the observer.
+    auto demo = std::make_shared<LoungeDemo>(options);
     peer.setObserver([demo](LoungePeer& from, const LoungePeer::Message& message, const std::string& sender) {
-        answer(*demo, from, message, sender);
+        for (const LoungeDemo::Send& send : demo->answer(message.code, message.payload, sender)) {
+            if (send.to.empty())
+                from.sendToAll(send.bytes);
+            else
+                from.sendTo(send.to, send.bytes);
+        }
     });
 }
 

@@ -9,7 +9,9 @@
 // --demo as well, the host of a created race is sent the scripted users' roster lines
 // when its race window opens (Marta on 127.0.0.2, Jonas on 127.0.0.3), the race list
 // follows the races, and the race reports the host sends are printed here, coded fields
-// decoded, and the results told in the lounge chat in words. Stops on SIGINT or SIGTERM.
+// decoded, and the results told in the lounge chat in words (to their racer once it is
+// back in the lounge). A message it cannot read is logged on standard error ("cannot
+// read ...") and dropped. Stops on SIGINT or SIGTERM.
 #include "tests/peers/demo/LoungeDemo.h"
 #include "tests/peers/sockets/LoungePeer.h"
 

@@ -290,9 +290,17 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
             message.opcode = header.u16();
             message.length = header.u16();
             if (message.length < 4) {
-                std::lock_guard guard(m_lock);
-                connection->received.push_back(message);
+                // A header shorter than itself: no message boundary can be trusted after
+                // it, so the rest of what was read goes. The hook hears of it.
+                MessageHook hook;
+                {
+                    std::lock_guard guard(m_lock);
+                    connection->received.push_back(message);
+                    hook = m_messageHook;
+                }
                 pending.clear();
+                if (hook)
+                    hook(connection->index, message);
                 break;
             }
             if (pending.size() < message.length)

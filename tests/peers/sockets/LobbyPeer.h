@@ -81,7 +81,9 @@ public:
     void setReadPause(std::chrono::microseconds pause);
     // Called on the connection's own thread for every message read from it, after the
     // peer's own answer (if any): a test or a demo server answers what the peer does not
-    // (channel lists, chat relays). Set before clients connect.
+    // (channel lists, chat relays). A header whose length is below 4 reaches it too
+    // (length tells), and what was read after it on that connection is dropped. Set
+    // before clients connect.
     using MessageHook = std::function<void(std::size_t connection, const Received& message)>;
     void setMessageHook(MessageHook hook);
 

@@ -179,6 +179,12 @@ void LoginPeer::on(uint16_t requestId, LoginAction action)
     m_script[requestId] = std::move(action);
 }
 
+void LoginPeer::respondWith(Responder responder)
+{
+    std::lock_guard guard(m_lock);
+    m_responder = std::move(responder);
+}
+
 void LoginPeer::closeUnread(bool on)
 {
     std::lock_guard guard(m_lock);
@@ -311,14 +317,21 @@ void LoginPeer::serve(int socket, int connection)
         }
         LoginAction action;
         bool scripted;
+        Responder responder;
         {
             std::lock_guard guard(m_lock);
             m_requests.push_back(request);
+            responder = m_responder;
             auto found = m_script.find(request.id);
             scripted = found != m_script.end();
             if (scripted) action = found->second;
         }
         m_changed.notify_all();
+        if (responder) {
+            std::optional<LoginAction> decided = responder(request);
+            scripted = decided.has_value();
+            if (scripted) action = std::move(*decided);
+        }
         if (!scripted) continue;
 
         bool keepOpen = true;

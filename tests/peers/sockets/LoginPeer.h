@@ -11,9 +11,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,10 @@ public:
     // The script for a request id; requests without one are recorded and left unanswered
     // until the connection closes from the other side.
     void on(uint16_t requestId, LoginAction action);
+    // Decides each request's action in place of the script (a server built on this one);
+    // no action: the request is left unanswered. Called on the connection's thread.
+    using Responder = std::function<std::optional<LoginAction>(const LoginRequest& request)>;
+    void respondWith(Responder responder);
     // Close every accepted connection before reading anything from it.
     void closeUnread(bool on);
 
@@ -112,6 +118,7 @@ private:
     int m_held = 0;
     bool m_released = false;
     std::map<uint16_t, LoginAction> m_script;
+    Responder m_responder;
     std::vector<LoginRequest> m_requests;
     std::vector<std::thread> m_threads;
     std::thread m_acceptThread;

@@ -2,8 +2,9 @@
 // ("v3.16") and raceden2 ("v2beta7.5") do: the race list follows a hosted race through
 // the statuses its host reports and drops it when the host is back in the lounge, logs
 // in anew or goes; the host's race window gets the scripted racers' roster lines; the
-// race details line names a race as its row does; results are told in words, in the
-// words of the racer's own client.
+// race details line names a race as its row does; results are told in words, to the
+// racer once it is back in the lounge, in the words of its client. A report the demo
+// cannot read is logged and dropped, and the demo goes on answering.
 #include "lounge/tests/TestTexts.h"
 #include "tests/peers/demo/LoungeDemo.h"
 #include "tests/peers/sockets/LoungePeer.h"
@@ -55,6 +56,10 @@ protected:
             const std::lock_guard<std::mutex> guard(m_printedLock);
             m_printed.push_back(line);
         };
+        options.complain = [this](const std::string& line) {
+            const std::lock_guard<std::mutex> guard(m_printedLock);
+            m_complaints.push_back(line);
+        };
         peers::setUpLoungeDemo(peer, options);
         ASSERT_TRUE(peer.start());
     }
@@ -79,12 +84,18 @@ protected:
         const std::lock_guard<std::mutex> guard(m_printedLock);
         return m_printed;
     }
+    std::vector<std::string> complaints()
+    {
+        const std::lock_guard<std::mutex> guard(m_printedLock);
+        return m_complaints;
+    }
 
     LoungePeer peer;
 
 private:
     std::mutex m_printedLock;
     std::vector<std::string> m_printed;
+    std::vector<std::string> m_complaints;
 };
 
 TEST_F(LoungeDemoTest, HostedRaceRunsThroughTheListAndItsResultIsToldInWords)
@@ -133,8 +144,11 @@ TEST_F(LoungeDemoTest, HostedRaceRunsThroughTheListAndItsResultIsToldInWords)
     const std::string list = bob.readUntil(kScriptedRaces);
     EXPECT_NE(list.find(kScriptedRaces), std::string::npos);
     EXPECT_EQ(list.find("ann's Game"), std::string::npos) << list;
-    EXPECT_NE(ann.readUntil("History too.").find("Your result reached the lounge, ann. It is in your AX History too."),
-              std::string::npos);
+    const std::string back = ann.readUntil("History too.");
+    EXPECT_NE(back.find("~2~Marta:  Your result reached the lounge, ann: ann finished in 1:18.12 driving the Roadster "
+                        "(stock). It is in your AX History too." + S + "C00000"),
+              std::string::npos)
+        << back;
 }
 
 TEST_F(LoungeDemoTest, EarlierClientHearsOfNoHistoryWindow)
@@ -148,9 +162,58 @@ TEST_F(LoungeDemoTest, EarlierClientHearsOfNoHistoryWindow)
     EXPECT_NE(cy.readUntil(told).find(told), std::string::npos);
     cy.forget();
     ASSERT_TRUE(cy.send("~X~"));
-    const std::string back = cy.readUntil("reached the lounge, cy.");
-    EXPECT_NE(back.find("Your race's results reached the lounge, cy."), std::string::npos) << back;
+    const std::string back = cy.readUntil("(modified).");
+    EXPECT_NE(back.find("Your race's results reached the lounge, cy: Marta finished in 1:40.00 driving the Falcon "
+                        "(modified)."),
+              std::string::npos)
+        << back;
     EXPECT_EQ(back.find("AX History"), std::string::npos);
+}
+
+// A report whose fields are not digit-coded is logged with its bytes and dropped: nothing
+// printed, nothing told; the connection and the demo go on, and a whisper after it is
+// answered.
+TEST_F(LoungeDemoTest, ReportItCannotReadIsLoggedAndDropped)
+{
+    const struct {
+        std::string report;
+        bool readable;
+    } cases[] = {
+        {"~G~aa=x&a=000000xyz", false},  // letters where digits go
+        {"~G~aa=x&a=147148", true},      // an empty name, coded as the lounge codes it
+        {"~Q~aa=x&a=1471482", false},    // not whole groups
+        {"~G~aa=x&b=147148 55", false},  // a space in a group
+        {"~G~aa=x&a=147148999", false},  // a group that names no byte
+        {"~Q~aa=x&a=147148-01", false},  // a sign
+    };
+    Client eve(peer.port()), bob(peer.port());
+    logIn(eve, "eve", "v3.16");
+    logIn(bob, "bob", "v3.16");
+    std::size_t expected = 0;
+    for (const auto& [report, readable] : cases) {
+        expected += readable ? 0 : 1;
+        eve.forget();
+        ASSERT_TRUE(eve.send(report));
+        ASSERT_TRUE(eve.send("~W~Marta" + S + "are you there?"));
+        const std::string reply = "~W~Marta" + S + "Hi! Create a race and I will look out for it.";
+        EXPECT_NE(eve.readUntil(reply).find(reply), std::string::npos) << report;
+        const std::vector<std::string> said = complaints();
+        ASSERT_EQ(said.size(), expected) << report;
+        if (!readable) {
+            EXPECT_EQ(said.back(), "lounge-demo-server: cannot read a race report from eve (a field is not "
+                                   "digit-coded): " + report);
+        }
+    }
+    // Only the readable report was printed and told.
+    std::size_t reports = 0;
+    for (const std::string& line : printed())
+        reports += line.find("race report from eve") != std::string::npos;
+    EXPECT_EQ(reports, 1u);
+    bob.forget();
+    ASSERT_TRUE(eve.send("~2~hello all" + S + "000000"));
+    const std::string chat = bob.readUntil("Hello eve!");
+    EXPECT_NE(chat.find("Hello eve!"), std::string::npos);
+    EXPECT_EQ(chat.find("xyz"), std::string::npos);
 }
 
 // A race does not outlive its host's connection, nor a new login of its host.
