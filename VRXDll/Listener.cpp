@@ -348,41 +348,62 @@ namespace {
 // When a log-off's connection is closed at the latest, as a tick count.
 uint32_t CloseByTick() { return platform::GetTickCount() + Timing().detachDrain; }
 
-void LogOffBody(Runtime& runtimeRef, const std::shared_ptr<cServerData>& server, uint32_t closeByTick)
+// Milliseconds from now until the tick count reaches `tick`; 0 once it has.
+uint32_t MillisecondsUntil(uint32_t tick)
 {
-    VRXLOG(<< "Logging off server " << server->Id());
+    const int32_t left = static_cast<int32_t>(tick - platform::GetTickCount());
+    return left > 0 ? static_cast<uint32_t>(left) : 0;
+}
+
+// The first part of a log-off: wakes a waiting channel opener and queues LOG_OFF and a
+// HEARTBEAT. True when the Sender had given the connection up, which takes nothing more
+// (nothing is queued then).
+bool QueueLogOff(Runtime& runtime, cServerData& server)
+{
+    VRXLOG(<< "Logging off server " << server.Id());
     // An opener waiting for a channel reply from this server gives up now.
-    server->MarkDeleted();
-    Runtime* runtime = &runtimeRef;
-    // A connection the Sender gave up takes nothing more.
-    const bool givenUp = server->controlSocket && server->controlSocket->GivenUp();
-    if (server->controlSocket && !givenUp) {
-        cMessage message;
-        const uint32_t userId = server->ownUser.userId;
-        MsgPack::CodecResult logOff = MsgPack::Compress(message, VRX_LOG_OFF_SERVER, &userId, sizeof userId);
-        for (MessageBuffer* buffer : {&logOff.buffer}) {
-            if (!*buffer)
-                continue;
-            auto item = std::make_unique<SendItem>();
-            item->message = std::move(*buffer);
-            item->serverId = server->Id();
-            item->incarnation = server->Incarnation();
-            item->socket = server->controlSocket;
-            runtime->QueueSend(std::move(item));
-        }
-        auto heartbeat = std::make_unique<SendItem>();
-        cMessage beat;
-        heartbeat->message = MsgPack::BuildHeaderOnly(beat, VRX_HEARTBEAT);
-        heartbeat->serverId = server->Id();
-        heartbeat->incarnation = server->Incarnation();
-        heartbeat->socket = server->controlSocket;
-        runtime->QueueSend(std::move(heartbeat));
-        runtime->WaitForSendsOf(server->Incarnation(), 0, Timing().logOffDrain);
+    server.MarkDeleted();
+    const bool givenUp = server.controlSocket && server.controlSocket->GivenUp();
+    if (!server.controlSocket || givenUp)
+        return givenUp;
+    cMessage message;
+    const uint32_t userId = server.ownUser.userId;
+    MsgPack::CodecResult logOff = MsgPack::Compress(message, VRX_LOG_OFF_SERVER, &userId, sizeof userId);
+    if (logOff) {
+        auto item = std::make_unique<SendItem>();
+        item->message = std::move(logOff.buffer);
+        item->serverId = server.Id();
+        item->incarnation = server.Incarnation();
+        item->socket = server.controlSocket;
+        runtime.QueueSend(std::move(item));
     }
-    // End the control connection: our side stops sending, and the Listener reads what the
-    // server still sends until it closes its side too, then ends. A given-up connection
-    // is stopped outright.
-    if (auto control = server->TakeChannel(0)) {
+    auto heartbeat = std::make_unique<SendItem>();
+    cMessage beat;
+    heartbeat->message = MsgPack::BuildHeaderOnly(beat, VRX_HEARTBEAT);
+    heartbeat->serverId = server.Id();
+    heartbeat->incarnation = server.Incarnation();
+    heartbeat->socket = server.controlSocket;
+    runtime.QueueSend(std::move(heartbeat));
+    return false;
+}
+
+// Waits for the LOG_OFFs queued for these servers to go out: Timing().logOffDrain at
+// most, and never past closeByTick. The servers share the wait, so however many of them
+// take nothing, the whole wait stays within both bounds.
+void WaitForLogOffs(Runtime& runtime, const std::vector<std::shared_ptr<cServerData>>& servers, uint32_t closeByTick)
+{
+    const uint32_t wait = std::min(Timing().logOffDrain, MillisecondsUntil(closeByTick));
+    const uint32_t sentByTick = platform::GetTickCount() + wait;
+    for (const auto& server : servers)
+        runtime.WaitForSendsOf(server->Incarnation(), 0, MillisecondsUntil(sentByTick));
+}
+
+// The last part of a log-off: ends the control connection. Our side stops sending, and
+// the Listener reads what the server still sends until it closes its side too (or the
+// tick count reaches closeByTick), then ends. A given-up connection is stopped outright.
+void EndLoggedOffConnection(cServerData& server, uint32_t closeByTick, bool givenUp)
+{
+    if (auto control = server.TakeChannel(0)) {
         if (control->socket && !givenUp) {
             control->closeByTick = closeByTick;
             control->closing = true;
@@ -393,11 +414,19 @@ void LogOffBody(Runtime& runtimeRef, const std::shared_ptr<cServerData>& server,
                 control->socket->Stop();
         }
     }
-    for (const auto& channel : server->TakeAllChannels()) {
+    for (const auto& channel : server.TakeAllChannels()) {
         channel->stop = true;
         if (channel->ownsSocket && channel->socket)
             channel->socket->Stop();
     }
+}
+
+void LogOffBody(Runtime& runtime, const std::shared_ptr<cServerData>& server, uint32_t closeByTick)
+{
+    const bool givenUp = QueueLogOff(runtime, *server);
+    if (!givenUp)
+        WaitForLogOffs(runtime, {server}, closeByTick);
+    EndLoggedOffConnection(*server, closeByTick, givenUp);
 }
 
 }  // namespace
@@ -459,6 +488,18 @@ void CloseChannel(Runtime& runtimeRef, const std::shared_ptr<cServerData>& serve
 void DisconnectAll(Runtime& runtime, std::optional<uint32_t> closeByTick)
 {
     VRXLOG(<< "  in cServers::DisconnectAll()");
-    for (const auto& server : runtime.Registry().TakeAll())
-        LogOff(runtime, server, closeByTick);
+    // Every LOG_OFF is queued before any is waited for, and all connections close by the
+    // same tick: servers that take nothing add nothing to each other's wait.
+    const uint32_t closeBy = closeByTick ? *closeByTick : CloseByTick();
+    std::vector<std::shared_ptr<cServerData>> loggingOff;
+    std::vector<bool> givenUp;
+    for (const auto& server : runtime.Registry().TakeAll()) {
+        if (!server || !server->BeginLogOff())
+            continue;
+        loggingOff.push_back(server);
+        givenUp.push_back(QueueLogOff(runtime, *server));
+    }
+    WaitForLogOffs(runtime, loggingOff, closeBy);
+    for (size_t i = 0; i < loggingOff.size(); ++i)
+        EndLoggedOffConnection(*loggingOff[i], closeBy, givenUp[i]);
 }

@@ -383,9 +383,9 @@ void Runtime::finishSend(PartlySent& entry, SendOutcome outcome)
     bool connectionLost = false;
     if (outcome == SendOutcome::Failed) {
         VRXLOG(<< "VRXThreadSender would call CloseChannel... Stat:" << entry.status << " CommError:" << entry.error);
-        // A message is never cut on a stream: when part of it went and the rest cannot
-        // follow, or when the peer took nothing for the give-up time, nothing more may go
-        // out on that connection. It is given up as a whole and its loss reported.
+        // Nothing may follow a cut message on a stream: when part of it went and the rest
+        // cannot follow, or when the peer took nothing for the give-up time, nothing more
+        // goes out on that connection. It is given up as a whole and its loss reported.
         connectionLost = item.protocol != kProtocolUdp && (entry.sent > 0 || entry.status == VRX_TIMEOUT);
     }
     {

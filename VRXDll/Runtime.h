@@ -138,11 +138,11 @@ private:
 // callback once, unless the server was being logged off by its own caller already.
 void CloseChannel(Runtime& runtime, const std::shared_ptr<cServerData>& server, uint32_t commId, uint32_t error,
                   uint32_t location);
-// Queues LOG_OFF_SERVER and a HEARTBEAT, waits (bounded) for them to go out, and ends the
-// control connection: our side stops sending, and its Listener reads and drops what the
-// server still sends until the server closes its side or the tick count reaches
-// closeByTick (by default Timing().detachDrain from now), then closes. Runs once per
-// server.
+// Queues LOG_OFF_SERVER and a HEARTBEAT, waits for them to go out (Timing().logOffDrain at
+// most, and not past closeByTick), and ends the control connection: our side stops
+// sending, and its Listener reads and drops what the server still sends until the server
+// closes its side or the tick count reaches closeByTick (by default Timing().detachDrain
+// from now), then closes. Runs once per server.
 void LogOff(Runtime& runtime, const std::shared_ptr<cServerData>& server,
             std::optional<uint32_t> closeByTick = std::nullopt);
 // Waits for the answer to OPEN_COMM_CHANNEL; the caller has called BeginWaitingForReply
@@ -155,8 +155,8 @@ int WaitForChannelReply(Runtime& runtime, cServers::LockedServer& locked, Messag
 // one, it is shut down and the server's UDP socket and port are reset, so the next UDP
 // channel builds a fresh socket.
 void ForgetUdpSocket(cServerData& server, const SharedSocket& socket);
-// Takes every server out of the registry and logs each off; their connections close by
-// closeByTick (by default as LogOff's).
+// Takes every server out of the registry and logs each off as LogOff does, with one wait
+// for all their LOG_OFFs; their connections close by closeByTick (by default as LogOff's).
 void DisconnectAll(Runtime& runtime, std::optional<uint32_t> closeByTick = std::nullopt);
 
 // The command processor: keeps the library's view of the server up to date and calls

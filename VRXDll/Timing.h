@@ -11,7 +11,8 @@ struct VRXDllTiming {
     uint32_t connectStep = 1000;        // one wait for a connect, between idle calls
     uint32_t channelReply = 20000;      // the answer to OPEN_COMM_CHANNEL
     uint32_t udpHandshakeRound = 1000;  // one of the ten waits for the UDP handshake's answer
-    uint32_t logOffDrain = 1000;        // LogOff waits for its LOG_OFF to go out
+    uint32_t logOffDrain = 1000;        // a log-off waits for its LOG_OFF to go out (one wait
+                                        // for all servers when every one is logged off)
     uint32_t detachDrain = 2000;        // detach lets queued messages go out and the servers close
                                         // their ends in this time; a log-off waits this long for
                                         // the server to close its end

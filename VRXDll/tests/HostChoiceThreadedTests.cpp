@@ -132,8 +132,11 @@ TEST_F(ThreadedHostChoice, TheGameServerStartsOnTheFastestHost)
     // A name is never looked up nor probed.
     ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"pit.example", "127.0.0.1", "127.0.0.2", "127.0.0.3"})));
     EXPECT_EQ(startedOn(), "127.0.0.2");
-    for (size_t i = 0; i < 3; ++i)
+    // A probe that waited past its time leaves its datagram for the endpoint to read later.
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(m_peer.udp(i).waitForDatagrams(10, kBound));
         EXPECT_EQ(m_peer.udp(i).datagrams().size(), 10u);
+    }
     // The library answered the list itself; the game never saw it.
     std::lock_guard guard(m_commands.lock);
     EXPECT_TRUE(m_commands.events.empty());

@@ -439,7 +439,8 @@ TEST(LibraryHeartbeat, SilencePastTheTimeoutClosesWithLocation5000)
     // Nothing comes back: past the timeout, with a heartbeat out recently, it is dead.
     ASSERT_TRUE(advanceUntil([&] { return events.count(0x2A0) >= 1; }));
     EXPECT_GT(platform::GetTickCount(), 60'000u);
-    EXPECT_GE(peer.countOf(0, 0x217), 2u);
+    // The second heartbeat went out before the loss; the server reads it in its own time.
+    EXPECT_TRUE(peer.waitForMessages(0, 0x217, 2, kBound));
     EXPECT_EQ(wordAt(events.of(0x2A0)[0].record, 1), kLossHeartbeat);
     // Back on the real clock, so that detach's bounded waits are real ones; the
     // threads still waiting on the fake clock are woken by their events and sockets.

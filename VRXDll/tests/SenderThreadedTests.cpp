@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -233,6 +234,32 @@ TEST_F(Sender, UnloadSendsTheQueuedMessagesBeforeLoggingOff)
     return ::testing::AssertionSuccess() << next << " whole messages";
 }
 
+// True when what followed the whole game messages of a connection at its end is no more
+// than a start of the next one in order: a cut message is the connection's last.
+::testing::AssertionResult atMostTheStartOfTheNext(const LobbyPeer& peer, size_t connection)
+{
+    const std::string trailing = peer.trailingBytes(connection);
+    if (trailing.empty())
+        return ::testing::AssertionSuccess() << "no cut message";
+    std::string lastGame;
+    uint32_t next = 0;
+    for (const auto& message : peer.received(connection)) {
+        if (message.opcode == kGameOpcode) {
+            lastGame = message.body;
+            ++next;
+        }
+    }
+    if (lastGame.size() < 8)
+        return ::testing::AssertionFailure() << trailing.size() << " bytes after no game message";
+    // The next message as it would have gone: header, the same sender and comm id words,
+    // then its payload.
+    const std::string expected = wire::header(kGameOpcode, 12 + 1000) + lastGame.substr(0, 8) + numbered(next, 1000);
+    if (trailing.size() >= expected.size() || expected.compare(0, trailing.size(), trailing) != 0)
+        return ::testing::AssertionFailure() << trailing.size() << " bytes after message " << next
+                                             << " are not the start of the next";
+    return ::testing::AssertionSuccess() << "the first " << trailing.size() << " bytes of message " << next;
+}
+
 // The log of the test that reads it, apart from the library's default log, which the
 // other tests of this program, run at the same time in the same folder, open anew.
 constexpr const char* kOwnLog = "vrxdll_sender_given_up_test.txt";
@@ -274,6 +301,8 @@ TEST_F(Sender, AServerGivenUpInTheMiddleOfAFloodIsLostAtOnceAndGetsOnlyWholeMess
     m_peer.holdReading(0, false);
     ASSERT_TRUE(m_peer.waitForClientClosed(0, kBound));
     EXPECT_TRUE(wholeAndInOrder(m_peer, 0));
+    // The last of them may be cut short, and nothing follows it.
+    EXPECT_TRUE(atMostTheStartOfTheNext(m_peer, 0));
     const std::string log = libraryLog();
     EXPECT_NE(log.find("disconnected due to error 10060 from location 6000"), std::string::npos);
     EXPECT_NE(log.find("Sender gave up the connection of Server " + std::to_string(id)), std::string::npos);
@@ -285,6 +314,11 @@ TEST_F(Sender, UnloadOrLogOffWhileTheServerEchoesDeliversEveryMessageAndThenTheL
     // the echoes fill the library's receive side and much of what it sent still waits to
     // be read. Closing with unread bytes would reset the connection and lose all that.
     constexpr uint32_t kQueued = 500;
+    // The server closes its end once it has read everything; the bounds of the unload and
+    // of the log-off only keep a server that never does from holding them up, and how soon
+    // this one gets there depends on the machine.
+    Timing().detachDrain = 30000;
+    Timing().logOffDrain = 30000;
     m_peer.setEchoGameMessages(true);
     m_peer.setReadPause(200us);
     struct Ending {
@@ -338,11 +372,47 @@ TEST_F(Sender, AServerThatNeverClosesItsEndHoldsUpAnUnloadNoLongerThanTheBound)
     VRXDllProcessDetach();
     const auto took = std::chrono::steady_clock::now() - before;
     EXPECT_TRUE(m_peer.waitForMessages(0, 0x104, 1, kBound));
-    EXPECT_TRUE(m_peer.clientClosed(0));
+    EXPECT_TRUE(m_peer.waitForClientClosed(0, kBound));
     EXPECT_GE(took, 250ms);  // it waited for the server's end
     EXPECT_LT(took, 3s);     // and no longer than the bound allows
     EXPECT_EQ(ThreadListCount(), 0);
     VRXDllProcessAttach();  // for TearDown's detach
+}
+
+// Logging off every server (an unload, FORCE_LOGOFF) waits for all their LOG_OFFs at
+// once: however many servers take nothing, they are all done by the one tick they share.
+TEST_F(Sender, ServersThatTakeNothingShareOneBoundForTheirLogOffs)
+{
+    useFakeClock();
+    constexpr size_t kServers = 3;
+    for (size_t i = 0; i < kServers; ++i) {
+        const std::string name = "racer" + std::to_string(i);
+        std::strcpy(m_block.userName, name.c_str());
+        ASSERT_GE(connect(), 0);
+    }
+    // Nothing goes out: each LOG_OFF waits for as long as it may.
+    Runtime::Current()->HoldSender(true);
+    // Fake time stands still but for the test's steps.
+    const uint32_t closeByTick = platform::GetTickCount() + Timing().detachDrain;
+    std::promise<void> loggedOff;
+    std::future<void> done = loggedOff.get_future();
+    std::thread disconnecting([&] {
+        DisconnectAll(*Runtime::Current(), closeByTick);
+        loggedOff.set_value();
+    });
+    while (platform::GetTickCount() < closeByTick) {
+        m_clock.advance(10);
+        std::this_thread::sleep_for(1ms);
+    }
+    const bool inTime = done.wait_for(kBound) == std::future_status::ready;
+    while (done.wait_for(1ms) != std::future_status::ready)
+        m_clock.advance(1000);  // lets late waits end
+    disconnecting.join();
+    EXPECT_TRUE(inTime) << "the log-offs were still waiting at the shared bound";
+    EXPECT_EQ(Runtime::Current()->Registry().Count(), 0);
+    Runtime::Current()->HoldSender(false);
+    for (size_t i = 0; i < kServers; ++i)
+        EXPECT_TRUE(m_peer.waitForClientClosed(i, kBound)) << "server " << i;
 }
 
 }  // namespace

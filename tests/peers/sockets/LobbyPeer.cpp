@@ -18,6 +18,7 @@ struct LobbyPeer::Connection {
     std::size_t index = 0;
     std::mutex sendLock;
     std::vector<Received> received;  // guarded by the peer's lock
+    std::string trailing;            // guarded by the peer's lock
     bool clientClosed = false;       // guarded by the peer's lock
     bool readingHeld = false;        // guarded by the peer's lock
 };
@@ -358,6 +359,8 @@ void LobbyPeer::serve(std::shared_ptr<Connection> connection)
     }
     {
         std::lock_guard guard(m_lock);
+        // A message cut by the end of the connection is kept apart from the whole ones.
+        connection->trailing = pending;
         connection->clientClosed = true;
     }
     m_changed.notify_all();
@@ -514,6 +517,12 @@ bool LobbyPeer::clientClosed(std::size_t connection) const
 {
     std::lock_guard guard(m_lock);
     return connection < m_connections.size() && m_connections[connection]->clientClosed;
+}
+
+std::string LobbyPeer::trailingBytes(std::size_t connection) const
+{
+    std::lock_guard guard(m_lock);
+    return connection < m_connections.size() ? m_connections[connection]->trailing : std::string{};
 }
 
 bool LobbyPeer::waitForClientClosed(std::size_t connection, std::chrono::milliseconds bound) const

@@ -130,6 +130,10 @@ public:
     void holdReading(std::size_t connection, bool hold);
     bool clientClosed(std::size_t connection) const;
     bool waitForClientClosed(std::size_t connection, std::chrono::milliseconds bound) const;
+    // The bytes after the last whole message when the connection ended: the start of a
+    // message cut by the close (empty when it ended between messages). Set when
+    // clientClosed() becomes true.
+    std::string trailingBytes(std::size_t connection) const;
 
 private:
     struct Connection;
