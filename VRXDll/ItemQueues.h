@@ -16,14 +16,25 @@ public:
     ItemQueue() : cQ(&kConfig) {}
     ~ItemQueue() override { Clear(); }
 
-    // False (and the item freed) when no node could be allocated.
+    // False (and the item freed) when no node or no cell could be allocated.
     bool Push(std::unique_ptr<Item> item, const char* hint)
     {
-        Item* raw = item.release();
-        if (Append(&raw, hint) == 1)
-            return true;
-        delete raw;
-        return false;
+        Item* raw = item.get();
+        // The lock (re-entrant) is held across the append, so that a failed copy noted by
+        // MakeElement is this push's. The queue keeps a node whose copy failed, with a
+        // null element; it goes again, or the item would be lost and the node read.
+        Lock();
+        m_copyFailed = false;
+        bool queued = Append(&raw, hint) == 1;
+        if (queued && m_copyFailed) {
+            EmptyCell empty;
+            RemoveByKey(&raw, &empty);
+            queued = false;
+        }
+        Unlock();
+        if (queued)
+            item.release();
+        return queued;
     }
     // The head item, null when the queue is empty.
     std::unique_ptr<Item> TakeHead()
@@ -40,8 +51,21 @@ public:
 protected:
     static Item* ItemIn(const void* cell) { return *static_cast<Item* const*>(cell); }
 
+    void* MakeElement(const void* source, const char* hint) override
+    {
+        void* cell = cQ::MakeElement(source, hint);
+        m_copyFailed = cell == nullptr;
+        return cell;
+    }
+
 private:
+    // Matches the node whose cell could not be made.
+    struct EmptyCell : cQKeyCriteria {
+        int32_t Test(const void*, void* element) override { return element == nullptr ? 1 : 0; }
+    };
+
     static constexpr cQConfig kConfig{kPointerElementSize, 0, 0, 1};
+    bool m_copyFailed = false;  // guarded by the queue's lock
 };
 
 struct SendItem;
