@@ -17,6 +17,7 @@ namespace {
 __attribute__((tls_model("initial-exec"))) thread_local bool t_failing = false;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_allowed = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_refused = 0;
+bool g_cAllocationsFail = true;
 
 bool refuse() noexcept
 {
@@ -120,6 +121,10 @@ void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) no
 // Outside the sanitizer builds (whose runtimes own malloc), the C allocation calls fail
 // too; they hand on to the C library's own allocator, whose free stays as it is.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+bool refuseC() noexcept { return g_cAllocationsFail && refuse(); }
+}  // namespace
+
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -127,7 +132,7 @@ void* __libc_realloc(void* memory, std::size_t size);
 
 void* malloc(std::size_t size) noexcept
 {
-    if (refuse()) {
+    if (refuseC()) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -136,7 +141,7 @@ void* malloc(std::size_t size) noexcept
 
 void* calloc(std::size_t count, std::size_t size) noexcept
 {
-    if (refuse()) {
+    if (refuseC()) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -145,7 +150,7 @@ void* calloc(std::size_t count, std::size_t size) noexcept
 
 void* realloc(void* memory, std::size_t size) noexcept
 {
-    if (refuse()) {
+    if (refuseC()) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -179,7 +184,7 @@ Outcome CallWithAllocationsFailing(const std::function<int64_t()>& call, std::si
     return outcome;
 }
 
-std::size_t RefusedAllocations() { return t_refused; }
+void KeepCAllocations() { g_cAllocationsFail = false; }
 
 std::vector<std::string> VersionScriptNames(const std::string& path)
 {

@@ -42,8 +42,9 @@ struct Outcome {
 // an exception that leaves it is caught here and reported.
 Outcome CallWithAllocationsFailing(const std::function<int64_t()>& call, std::size_t allowed = 0);
 
-// Allocations refused so far on this thread (for a test of the replacement itself).
-std::size_t RefusedAllocations();
+// From now on only operator new fails, malloc and its kin do not: for a library that
+// links C code which ends the process when its own allocation fails.
+void KeepCAllocations();
 
 // The names a version script lists as global, in its order.
 std::vector<std::string> VersionScriptNames(const std::string& path);
