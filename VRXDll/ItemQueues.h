@@ -8,33 +8,22 @@
 #include <memory>
 #include <vector>
 
-#include "cQ.h"
+#include "CheckedQueue.h"
 
 template <typename Item>
-class ItemQueue : public cQ {
+class ItemQueue : public CheckedQueue {
 public:
-    ItemQueue() : cQ(&kConfig) {}
+    ItemQueue() : CheckedQueue(&kConfig) {}
     ~ItemQueue() override { Clear(); }
 
     // False (and the item freed) when no node or no cell could be allocated.
     bool Push(std::unique_ptr<Item> item, const char* hint)
     {
         Item* raw = item.get();
-        // The lock (re-entrant) is held across the append, so that a failed copy noted by
-        // MakeElement is this push's. The queue keeps a node whose copy failed, with a
-        // null element; it goes again, or the item would be lost and the node read.
-        Lock();
-        m_copyFailed = false;
-        bool queued = Append(&raw, hint) == 1;
-        if (queued && m_copyFailed) {
-            EmptyCell empty;
-            RemoveByKey(&raw, &empty);
-            queued = false;
-        }
-        Unlock();
-        if (queued)
-            item.release();
-        return queued;
+        if (AppendCopied(&raw, hint) != 1)
+            return false;
+        item.release();
+        return true;
     }
     // The head item, null when the queue is empty.
     std::unique_ptr<Item> TakeHead()
@@ -51,21 +40,8 @@ public:
 protected:
     static Item* ItemIn(const void* cell) { return *static_cast<Item* const*>(cell); }
 
-    void* MakeElement(const void* source, const char* hint) override
-    {
-        void* cell = cQ::MakeElement(source, hint);
-        m_copyFailed = cell == nullptr;
-        return cell;
-    }
-
 private:
-    // Matches the node whose cell could not be made.
-    struct EmptyCell : cQKeyCriteria {
-        int32_t Test(const void*, void* element) override { return element == nullptr ? 1 : 0; }
-    };
-
     static constexpr cQConfig kConfig{kPointerElementSize, 0, 0, 1};
-    bool m_copyFailed = false;  // guarded by the queue's lock
 };
 
 struct SendItem;
