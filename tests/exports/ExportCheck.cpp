@@ -213,6 +213,8 @@ void ExpectGuarded(const Row& row, const std::function<bool(int64_t)>& isFailure
     // Memory runs out at the first allocation, then at the second, and so on, until the
     // call runs through without meeting a refused one.
     constexpr std::size_t kMostAllocations = 400;
+    if (!row.call)
+        GTEST_SKIP() << row.name << " is not callable from the test program";
     for (std::size_t allowed = 0; allowed < kMostAllocations; ++allowed) {
         const Outcome outcome = CallWithAllocationsFailing(row.call, allowed);
         if (outcome.escaped) {

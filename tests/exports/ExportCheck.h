@@ -21,7 +21,8 @@ namespace exportcheck {
 struct Row {
     std::string name;
     // Calls the export; its result as a number (a pointer as its address, a call without
-    // a result as 0).
+    // a result as 0). Empty for a name the test program cannot call (the entry point or
+    // a data word of a shared library): the row is skipped, and says so.
     std::function<int64_t()> call;
     // The result says whether the call failed: an export whose work met a refused
     // allocation must then say so. False for an export without a result, one whose result
