@@ -184,15 +184,9 @@ TextureHandle QUARVE_talloc(int width, int height, int formatId, int flags, int 
         record->bytesPerPixel = format.bytesPerPixel;
         record->format = format.format;
         record->alpha = (formatId == 3 || formatId == 7) ? 1 : 0;
-        HRESULT result;
-        try {
-            result = d.device->CreateTexture(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                             static_cast<uint32_t>(record->levels), 0, format.format, PoolManaged,
-                                             &record->texture);
-        } catch (...) {
-            deleteRecord(record);
-            throw;
-        }
+        const HRESULT result = d.device->CreateTexture(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                                       static_cast<uint32_t>(record->levels), 0, format.format,
+                                                       PoolManaged, &record->texture);
         if (failed(result)) {
             if (result == kErrOutOfVideoMemory) d.outOfVideoMemory = true;
             deleteRecord(record);

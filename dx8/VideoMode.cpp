@@ -1,12 +1,12 @@
 // QUARVE_setvideomode and QUARVE_restore with their window-thread handlers: formats,
 // device creation or reset with the retry at smaller sizes, the fixed device states,
 // and the release of everything.
-#include "Common/VRXLib/Src/ExportGuard.h"
 #include "dx8/VideoMode.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "Common/VRXLib/Src/ExportGuard.h"
 #include "dx8/Capabilities.h"
 #include "dx8/CrossThreadRequest.h"
 #include "dx8/DeviceStates.h"
@@ -423,8 +423,8 @@ extern "C" int QUARVE_setvideomode(int mode, int buffers, int depthKind) {
                                              kCrossThreadWaitMs)
                          .value_or(0);
         } else {
-            result = static_cast<int>(modeSetHandler(0, d.hostWindow, kModeSetMessage, static_cast<uintptr_t>(mode), buffers,
-                                                     nullptr));
+            result = static_cast<int>(modeSetHandler(0, d.hostWindow, kModeSetMessage, static_cast<uintptr_t>(mode),
+                                                     buffers, nullptr));
         }
         afterModeSet();
         return result;
