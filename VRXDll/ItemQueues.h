@@ -8,22 +8,22 @@
 #include <memory>
 #include <vector>
 
-#include "cQ.h"
+#include "CheckedQueue.h"
 
 template <typename Item>
-class ItemQueue : public cQ {
+class ItemQueue : public CheckedQueue {
 public:
-    ItemQueue() : cQ(&kConfig) {}
+    ItemQueue() : CheckedQueue(&kConfig) {}
     ~ItemQueue() override { Clear(); }
 
-    // False (and the item freed) when no node could be allocated.
+    // False (and the item freed) when no node or no cell could be allocated.
     bool Push(std::unique_ptr<Item> item, const char* hint)
     {
-        Item* raw = item.release();
-        if (Append(&raw, hint) == 1)
-            return true;
-        delete raw;
-        return false;
+        Item* raw = item.get();
+        if (AppendCopied(&raw, hint) != 1)
+            return false;
+        item.release();
+        return true;
     }
     // The head item, null when the queue is empty.
     std::unique_ptr<Item> TakeHead()

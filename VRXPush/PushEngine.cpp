@@ -222,7 +222,7 @@ int32_t PushEngine::EnQueue(std::string dir, const std::string& name, uint32_t m
     }
     VRXLOG(<< "  URL = " << channel->url);
     PatchChannel* cell = channel.get();
-    if (m_channels.Append(&cell) != 1)
+    if (m_channels.AppendCopied(&cell) != 1)
         return 0;
     channel.release();
     return 1;

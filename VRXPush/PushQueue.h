@@ -3,11 +3,11 @@
 // reported as a failed assertion.
 #pragma once
 
-#include "VRXDll/cQ.h"
+#include "VRXDll/CheckedQueue.h"
 
-class PushQueue : public cQ {
+class PushQueue : public CheckedQueue {
 public:
-    using cQ::cQ;
+    using CheckedQueue::CheckedQueue;
     int32_t Compare(const void* key, const void* element) override;
     int32_t Visit(void* element, int32_t index, uint32_t mark, void* argument) override;
 };

@@ -79,3 +79,16 @@ function(suite_qtest name)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# suite_export_test(<name> SOURCES ... LIBS ... VERSION_SCRIPT <file> [LABELS ...])
+# A library's table of its exports, each called with the calling thread's allocations
+# failing (tests/exports): the program replaces operator new, so it is one of its own.
+# EXPORT_VERSION_SCRIPT names the library's version script, which the table must cover.
+function(suite_export_test name)
+  if(NOT SUITE_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "VERSION_SCRIPT" "SOURCES;LIBS;LABELS" ${ARGN})
+  suite_gtest(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} export_checks LABELS ${ARG_LABELS})
+  target_compile_definitions(${name} PRIVATE EXPORT_VERSION_SCRIPT="${ARG_VERSION_SCRIPT}")
+endfunction()

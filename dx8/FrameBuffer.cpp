@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Common/VRXLib/Src/ExportGuard.h"
 #include "dx8/DeviceWork.h"
 #include "dx8/Driver.h"
 #include "dx8/FastMemory.h"
@@ -168,16 +169,18 @@ int QUARVE_clip(int x0, int y0, int x1, int y1) {
 }
 
 int QUARVE_clearwindow() {
-    Driver& d = driver();
-    releaseLock();
-    if (!prepareDevice()) return 0;
-    uint32_t flags = d.currentWindow == 3 ? 0u : static_cast<uint32_t>(ClearTarget);
-    if (d.depthSurface) flags |= ClearZBuffer;
-    if (d.stencil && d.depthSurface) flags |= ClearStencil;
-    if (flags == 0) return 1;
-    const Rect area = clipArea(d);
-    const auto colour = static_cast<uint32_t>(d.cache.get(3, 0).value_or(0));
-    return failed(d.device->Clear(1, &area, flags, colour, d.clearDepth, 0)) ? 0 : 1;
+    return guardedOr<int>(0, [&]() -> int {
+        Driver& d = driver();
+        releaseLock();
+        if (!prepareDevice()) return 0;
+        uint32_t flags = d.currentWindow == 3 ? 0u : static_cast<uint32_t>(ClearTarget);
+        if (d.depthSurface) flags |= ClearZBuffer;
+        if (d.stencil && d.depthSurface) flags |= ClearStencil;
+        if (flags == 0) return 1;
+        const Rect area = clipArea(d);
+        const auto colour = static_cast<uint32_t>(d.cache.get(3, 0).value_or(0));
+        return failed(d.device->Clear(1, &area, flags, colour, d.clearDepth, 0)) ? 0 : 1;
+    });
 }
 
 LockInfo* QUARVE_lockwindow() {

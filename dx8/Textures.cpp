@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Common/VRXLib/Src/ExportGuard.h"
 #include "dx8/DeviceWork.h"
 #include "dx8/Driver.h"
 #include "dx8/PalettePool.h"
@@ -163,42 +164,44 @@ using namespace quarve;
 extern "C" {
 
 TextureHandle QUARVE_talloc(int width, int height, int formatId, int flags, int levels) {
-    Driver& d = driver();
-    if (width <= 0 || height <= 0 || formatId < 0 || formatId >= kTextureFormatCount || !d.formatTable[formatId] ||
-        d.outOfVideoMemory || !d.device)
-        return 0;
-    const FormatOfId format = formatOfId(formatId);
-    if (format.format == FmtUnknown) return 0;
-    const int below = levels & 0xFFFF;
-    const uint32_t high = static_cast<uint32_t>(levels) & 0xFFFF0000u;
-    TextureRecord* record = newRecord(d);
-    if (!record) return 0;
-    record->width = width;
-    record->height = height;
-    record->formatId = static_cast<uint8_t>(formatId);
-    record->flags = flags;
-    record->levels = (levels <= 0 || below == 0) ? 1 : below + 1;
-    record->stage = (high >= 0x10000u && high <= 0x70000u) ? static_cast<int>(high >> 16) : 0;
-    record->bytesPerPixel = format.bytesPerPixel;
-    record->format = format.format;
-    record->alpha = (formatId == 3 || formatId == 7) ? 1 : 0;
-    const HRESULT result = d.device->CreateTexture(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                                   static_cast<uint32_t>(record->levels), 0, format.format,
-                                                   PoolManaged, &record->texture);
-    if (failed(result)) {
-        if (result == kErrOutOfVideoMemory) d.outOfVideoMemory = true;
-        deleteRecord(record);
-        return 0;
-    }
-    record->levels = static_cast<int>(record->texture->GetLevelCount());
-    record->poolState = 2;
-    record->next = d.textures;
-    d.textures = record;
-    if (flags & kPalettised) {
-        // With every number taken the texture has none; a palette upload for it fails.
-        if (auto number = palettes().take()) record->palette = *number;
-    }
-    return reinterpret_cast<TextureHandle>(record);
+    return guardedOr<TextureHandle>(TextureHandle{0}, [&]() -> TextureHandle {
+        Driver& d = driver();
+        if (width <= 0 || height <= 0 || formatId < 0 || formatId >= kTextureFormatCount || !d.formatTable[formatId] ||
+            d.outOfVideoMemory || !d.device)
+            return 0;
+        const FormatOfId format = formatOfId(formatId);
+        if (format.format == FmtUnknown) return 0;
+        const int below = levels & 0xFFFF;
+        const uint32_t high = static_cast<uint32_t>(levels) & 0xFFFF0000u;
+        TextureRecord* record = newRecord(d);
+        if (!record) return 0;
+        record->width = width;
+        record->height = height;
+        record->formatId = static_cast<uint8_t>(formatId);
+        record->flags = flags;
+        record->levels = (levels <= 0 || below == 0) ? 1 : below + 1;
+        record->stage = (high >= 0x10000u && high <= 0x70000u) ? static_cast<int>(high >> 16) : 0;
+        record->bytesPerPixel = format.bytesPerPixel;
+        record->format = format.format;
+        record->alpha = (formatId == 3 || formatId == 7) ? 1 : 0;
+        const HRESULT result = d.device->CreateTexture(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                                       static_cast<uint32_t>(record->levels), 0, format.format,
+                                                       PoolManaged, &record->texture);
+        if (failed(result)) {
+            if (result == kErrOutOfVideoMemory) d.outOfVideoMemory = true;
+            deleteRecord(record);
+            return 0;
+        }
+        record->levels = static_cast<int>(record->texture->GetLevelCount());
+        record->poolState = 2;
+        record->next = d.textures;
+        d.textures = record;
+        if (flags & kPalettised) {
+            // With every number taken the texture has none; a palette upload for it fails.
+            if (auto number = palettes().take()) record->palette = *number;
+        }
+        return reinterpret_cast<TextureHandle>(record);
+    });
 }
 
 int QUARVE_tfree(TextureHandle handle) {

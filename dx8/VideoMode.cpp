@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Common/VRXLib/Src/ExportGuard.h"
 #include "dx8/Capabilities.h"
 #include "dx8/CrossThreadRequest.h"
 #include "dx8/DeviceStates.h"
@@ -411,33 +412,37 @@ void registerExitRoutine() {
 }  // namespace quarve
 
 extern "C" int QUARVE_setvideomode(int mode, int buffers, int depthKind) {
-    using namespace quarve;
-    Driver& d = driver();
-    if (mode < 0 || mode >= d.modeCount || mode >= kModeTableSize || !(d.modes[mode].flags & 1)) mode = 1;
-    d.depthBits = depthKind == 1 ? 16 : depthKind == 2 ? 32 : 0;
-    int result;
-    if (crossThreadNeeded(d)) {
-        result = CrossThreadRequest::run(requestWindow(d), kModeSetMessage, static_cast<uintptr_t>(mode), buffers,
-                                         kCrossThreadWaitMs)
-                     .value_or(0);
-    } else {
-        result = static_cast<int>(modeSetHandler(0, d.hostWindow, kModeSetMessage, static_cast<uintptr_t>(mode), buffers,
-                                                 nullptr));
-    }
-    afterModeSet();
-    return result;
+    return guardedOr<int>(0, [&]() -> int {
+        using namespace quarve;
+        Driver& d = driver();
+        if (mode < 0 || mode >= d.modeCount || mode >= kModeTableSize || !(d.modes[mode].flags & 1)) mode = 1;
+        d.depthBits = depthKind == 1 ? 16 : depthKind == 2 ? 32 : 0;
+        int result;
+        if (crossThreadNeeded(d)) {
+            result = CrossThreadRequest::run(requestWindow(d), kModeSetMessage, static_cast<uintptr_t>(mode), buffers,
+                                             kCrossThreadWaitMs)
+                         .value_or(0);
+        } else {
+            result = static_cast<int>(modeSetHandler(0, d.hostWindow, kModeSetMessage, static_cast<uintptr_t>(mode),
+                                                     buffers, nullptr));
+        }
+        afterModeSet();
+        return result;
+    });
 }
 
 extern "C" int QUARVE_restore() {
-    using namespace quarve;
-    Driver& d = driver();
-    if (!d.initialised) return 0;
-    if (crossThreadNeeded(d) &&
-        CrossThreadRequest::run(requestWindow(d), kRestoreMessage, 0, 0, kCrossThreadWaitMs).has_value()) {
+    return guardedOr<int>(0, [&]() -> int {
+        using namespace quarve;
+        Driver& d = driver();
+        if (!d.initialised) return 0;
+        if (crossThreadNeeded(d) &&
+            CrossThreadRequest::run(requestWindow(d), kRestoreMessage, 0, 0, kCrossThreadWaitMs).has_value()) {
+            d.initialised = false;
+            return 1;
+        }
+        restoreNow();
         d.initialised = false;
         return 1;
-    }
-    restoreNow();
-    d.initialised = false;
-    return 1;
+    });
 }

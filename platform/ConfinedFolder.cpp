@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -49,19 +50,19 @@ std::string findName(int folder, const std::string& component)
     const int listing = openBeneath(folder, ".", O_RDONLY | O_DIRECTORY, 0);
     if (listing < 0)
         return component;
-    DIR* walk = ::fdopendir(listing);
+    // Closed however the search ends, also when the name's copy cannot be allocated.
+    const std::unique_ptr<DIR, int (*)(DIR*)> walk(::fdopendir(listing), ::closedir);
     if (!walk) {
         ::close(listing);
         return component;
     }
     std::string found = component;
-    while (const dirent* entry = ::readdir(walk)) {
+    while (const dirent* entry = ::readdir(walk.get())) {
         if (::strcasecmp(entry->d_name, component.c_str()) == 0) {
             found = entry->d_name;
             break;
         }
     }
-    ::closedir(walk);
     return found;
 }
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
+#include <string_view>
 #include <vector>
+
+#include <dirent.h>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -29,9 +33,14 @@ std::string findComponent(const fs::path& folder, const std::string& component) 
     fs::path dir = folder.empty() ? fs::path(".") : folder;
     if (existsNoFollowError(dir / component)) return component;
     std::string best;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+    // Read with the C calls: the standard library's folder iterator allocates inside
+    // noexcept code, so running out of memory there would end the process rather than
+    // reach the caller. A folder that cannot be read ends the search with what it found.
+    const std::unique_ptr<DIR, int (*)(DIR*)> opened(::opendir(dir.c_str()), ::closedir);
+    if (!opened) return best;
+    while (const dirent* entry = ::readdir(opened.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
         if (equalsIgnoreCase(name, component) && (best.empty() || name < best)) best = name;
     }
     return best;

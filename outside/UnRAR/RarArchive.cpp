@@ -81,20 +81,26 @@ std::unique_ptr<RarArchive> RarArchive::open(std::string_view path, unsigned mod
         return nullptr;
     }
     ::close(probe);
-    archive* reader = archive_read_new();
+    // Freed here until the archive object holds it, also when making that object throws.
+    struct Free {
+        void operator()(archive* reader) const { archive_read_free(reader); }
+    };
+    std::unique_ptr<archive, Free> reader(archive_read_new());
     if (!reader) {
         result = ERAR_NO_MEMORY;
         return nullptr;
     }
-    archive_read_support_format_rar(reader);
-    archive_read_support_format_rar5(reader);
-    if (archive_read_open_filename(reader, file.c_str(), 64 * 1024) != ARCHIVE_OK) {
-        archive_read_free(reader);
+    archive_read_support_format_rar(reader.get());
+    archive_read_support_format_rar5(reader.get());
+    if (archive_read_open_filename(reader.get(), file.c_str(), 64 * 1024) != ARCHIVE_OK) {
         result = ERAR_BAD_ARCHIVE;
         return nullptr;
     }
+    std::string shownPath(path);
+    auto opened = std::unique_ptr<RarArchive>(new RarArchive(reader.get(), std::move(shownPath), mode));
+    reader.release();
     result = ERAR_SUCCESS;
-    return std::unique_ptr<RarArchive>(new RarArchive(reader, std::string(path), mode));
+    return opened;
 }
 
 RarArchive::RarArchive(archive* reader, std::string shownPath, unsigned mode)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Common/VRXLib/Src/ExportGuard.h"
 #include "Common/VRXLib/Src/VRXStatus.h"
 #include "outside/VRXAnlyz/LatencyProbe.h"
 #include "platform/Registry.h"
@@ -70,30 +71,33 @@ __attribute__((visibility("default"))) int32_t AnalyzeClose(void)
 __attribute__((visibility("default"))) int32_t AnalyzeLatency(const char* host, int32_t count,
                                                               uint8_t* result)
 {
-    if (!protocolOpen())
-        return VRX_ANALYZE_NOT_INITIALIZED;
-    if (!result)
-        return VRX_PARAMETER_3_INVALID;
-    std::memset(result, 0, ANALYZE_LATENCY_RESULT_SIZE);
-    const auto address = analyzer::dottedAddress(host);
-    if (!address)
-        return VRX_PARAMETER_1_INVALID;
-    if (count < 1 || count > kMostProbes)
-        return VRX_PARAMETER_2_INVALID;
-    const auto port = platform::Registry::instance().getDword(kSettingsKey, kProbePortValue);
-    if (!port || *port == 0 || *port > 0xFFFF)
-        return VRX_REGISTRY_NOT_FOUND;
+    // The host text, the settings and the probe allocate: no exception leaves the call.
+    return guarded([&]() -> int32_t {
+        if (!protocolOpen())
+            return VRX_ANALYZE_NOT_INITIALIZED;
+        if (!result)
+            return VRX_PARAMETER_3_INVALID;
+        std::memset(result, 0, ANALYZE_LATENCY_RESULT_SIZE);
+        const auto address = analyzer::dottedAddress(host);
+        if (!address)
+            return VRX_PARAMETER_1_INVALID;
+        if (count < 1 || count > kMostProbes)
+            return VRX_PARAMETER_2_INVALID;
+        const auto port = platform::Registry::instance().getDword(kSettingsKey, kProbePortValue);
+        if (!port || *port == 0 || *port > 0xFFFF)
+            return VRX_REGISTRY_NOT_FOUND;
 
-    analyzer::LatencySummary summary;
-    if (analyzer::probeLatency(*address, static_cast<uint16_t>(*port), count, kProbeWaitMs,
-                               summary) != analyzer::ProbeResult::Measured)
-        return VRX_ANALYZE_PROTOCOL_SEND_ERROR;
-    storeField(result, 0, summary.sent);
-    storeField(result, 2, summary.answered);
-    storeField(result, 4, summary.fastest);
-    storeField(result, 6, summary.median);
-    storeField(result, 8, summary.slowest);
-    return summary.answered == 0 ? VRX_ANALYZE_PING_TIMEOUT : 0;
+        analyzer::LatencySummary summary;
+        if (analyzer::probeLatency(*address, static_cast<uint16_t>(*port), count, kProbeWaitMs,
+                                   summary) != analyzer::ProbeResult::Measured)
+            return VRX_ANALYZE_PROTOCOL_SEND_ERROR;
+        storeField(result, 0, summary.sent);
+        storeField(result, 2, summary.answered);
+        storeField(result, 4, summary.fastest);
+        storeField(result, 6, summary.median);
+        storeField(result, 8, summary.slowest);
+        return summary.answered == 0 ? VRX_ANALYZE_PING_TIMEOUT : 0;
+    });
 }
 
 }  // extern "C"

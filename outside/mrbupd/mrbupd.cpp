@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Common/VRXLib/Src/ExportGuard.h"
 #include "outside/mrbupd/HttpFetch.h"
 #include "outside/mrbupd/Locations.h"
 #include "outside/mrbupd/PackageIndex.h"
@@ -293,28 +295,29 @@ bool mrbUpdateState::FetchEntry(ConfinedFolder& stage, const IndexEntry& entry, 
     return good;
 }
 
+// No exception leaves an export: a call that runs out of memory fails as a whole.
 extern "C" {
 
 MRBHANDLE mrbInitUpdate(const mrbInitParams* params)
 {
-    if (!params || !params->baseDirectory || !params->url || ::sodium_init() < 0)
-        return nullptr;
-    std::string url = params->url;
-    // Only plain http to a named host, port and package.
-    if (url.compare(0, 7, "http://") != 0 || url.find_first_of(" \t\r\n\"") != std::string::npos ||
-        url.find('/', 7) == std::string::npos)
-        return nullptr;
-    while (url.size() > 7 && url.back() == '/')
-        url.pop_back();
-    auto* state = new (std::nothrow) mrbUpdateState;
-    if (!state)
-        return nullptr;
-    state->stagePath = platform::mapPath(params->baseDirectory).string();
-    state->callback = params->statusCallback;
-    state->context = params->context;
-    state->baseUrl = url;
-    state->LoadLocations();
-    return state;
+    return guardedOr<MRBHANDLE>(nullptr, [&]() -> MRBHANDLE {
+        if (!params || !params->baseDirectory || !params->url || ::sodium_init() < 0)
+            return nullptr;
+        std::string url = params->url;
+        // Only plain http to a named host, port and package.
+        if (url.compare(0, 7, "http://") != 0 || url.find_first_of(" \t\r\n\"") != std::string::npos ||
+            url.find('/', 7) == std::string::npos)
+            return nullptr;
+        while (url.size() > 7 && url.back() == '/')
+            url.pop_back();
+        auto state = std::make_unique<mrbUpdateState>();
+        state->stagePath = platform::mapPath(params->baseDirectory).string();
+        state->callback = params->statusCallback;
+        state->context = params->context;
+        state->baseUrl = url;
+        state->LoadLocations();
+        return state.release();
+    });
 }
 
 void mrbSetMaxReceiveRate(MRBHANDLE handle, uint32_t bytesPerSecond)
@@ -325,28 +328,32 @@ void mrbSetMaxReceiveRate(MRBHANDLE handle, uint32_t bytesPerSecond)
 
 int mrbSetProperty(MRBHANDLE handle, const char* name, const char* value)
 {
-    if (!handle || !name || !value)
-        return 1;
-    handle->properties[name] = value;
-    if (std::string(name) == kProxyProperty)
-        handle->fetch.proxy = value;
-    if (std::string(name) == kStallProperty) {
-        const unsigned long seconds = std::strtoul(value, nullptr, 10);
-        handle->fetch.stallSeconds = seconds ? static_cast<uint32_t>(std::min(seconds, 3600ul)) : 30;
-    }
-    return 0;
+    return guardedOr<int>(1, [&]() -> int {
+        if (!handle || !name || !value)
+            return 1;
+        handle->properties[name] = value;
+        if (std::string(name) == kProxyProperty)
+            handle->fetch.proxy = value;
+        if (std::string(name) == kStallProperty) {
+            const unsigned long seconds = std::strtoul(value, nullptr, 10);
+            handle->fetch.stallSeconds = seconds ? static_cast<uint32_t>(std::min(seconds, 3600ul)) : 30;
+        }
+        return 0;
+    });
 }
 
 int mrbRemoveProperty(MRBHANDLE handle, const char* name)
 {
-    if (!handle || !name)
-        return 1;
-    handle->properties.erase(name);
-    if (std::string(name) == kProxyProperty)
-        handle->fetch.proxy.clear();
-    if (std::string(name) == kStallProperty)
-        handle->fetch.stallSeconds = 30;
-    return 0;
+    return guardedOr<int>(1, [&]() -> int {
+        if (!handle || !name)
+            return 1;
+        handle->properties.erase(name);
+        if (std::string(name) == kProxyProperty)
+            handle->fetch.proxy.clear();
+        if (std::string(name) == kStallProperty)
+            handle->fetch.stallSeconds = 30;
+        return 0;
+    });
 }
 
 int mrbIsPrepareNeeded(MRBHANDLE handle)
@@ -357,112 +364,124 @@ int mrbIsPrepareNeeded(MRBHANDLE handle)
 
 int mrbPrepareEx(MRBHANDLE handle, int, void*, void*)
 {
-    if (!handle)
-        return 1;
-    handle->stopped = false;
-    return handle->FetchIndex() ? 0 : 1;
+    return guardedOr<int>(1, [&]() -> int {
+        if (!handle)
+            return 1;
+        handle->stopped = false;
+        return handle->FetchIndex() ? 0 : 1;
+    });
 }
 
 int mrbVerifyEx(MRBHANDLE handle, int)
 {
-    if (!handle || !handle->index)
-        return 1;
-    handle->stopped = false;
-    int differing = 0;
-    for (const IndexEntry& entry : handle->index->entries) {
-        if (handle->Matches(entry))
-            continue;
-        ++differing;
-        const bool known = handle->locations.count(lower(entry.path)) != 0;
-        if (!handle->Send(known ? 306 : MRB_EVENT_MISSING, entry.path))
+    return guardedOr<int>(1, [&]() -> int {
+        if (!handle || !handle->index)
             return 1;
-    }
-    return differing ? 1 : 0;
+        handle->stopped = false;
+        int differing = 0;
+        for (const IndexEntry& entry : handle->index->entries) {
+            if (handle->Matches(entry))
+                continue;
+            ++differing;
+            const bool known = handle->locations.count(lower(entry.path)) != 0;
+            if (!handle->Send(known ? 306 : MRB_EVENT_MISSING, entry.path))
+                return 1;
+        }
+        return differing ? 1 : 0;
+    });
 }
 
 int mrbIsUpdateAvailable(MRBHANDLE handle, uint64_t* bytes)
 {
-    if (!handle || !handle->index)
-        return MRB_UPDATE_ERROR;
-    std::vector<const IndexEntry*> pending;
-    uint64_t total = 0;
-    for (const IndexEntry& entry : handle->index->entries) {
-        if (!handle->Matches(entry)) {
-            pending.push_back(&entry);
-            total += entry.size;
+    return guardedOr<int>(int{MRB_UPDATE_ERROR}, [&]() -> int {
+        if (!handle || !handle->index)
+            return MRB_UPDATE_ERROR;
+        std::vector<const IndexEntry*> pending;
+        uint64_t total = 0;
+        for (const IndexEntry& entry : handle->index->entries) {
+            if (!handle->Matches(entry)) {
+                pending.push_back(&entry);
+                total += entry.size;
+            }
         }
-    }
-    handle->pending = pending;
-    if (bytes)
-        *bytes = total;
-    if (pending.empty()) {
-        handle->Send(MRB_EVENT_NO_CHANGES, "");
-        return MRB_NO_UPDATE;
-    }
-    handle->Send(MRB_EVENT_UPDATE_AVAILABLE, handle->index->version);
-    return MRB_UPDATE_AVAILABLE;
+        handle->pending = pending;
+        if (bytes)
+            *bytes = total;
+        if (pending.empty()) {
+            handle->Send(MRB_EVENT_NO_CHANGES, "");
+            return MRB_NO_UPDATE;
+        }
+        handle->Send(MRB_EVENT_UPDATE_AVAILABLE, handle->index->version);
+        return MRB_UPDATE_AVAILABLE;
+    });
 }
 
 int mrbUpdate(MRBHANDLE handle, int, int)
 {
-    if (!handle || !handle->index)
-        return 1;
-    handle->stopped = false;
-    if (!handle->pending) {
-        uint64_t ignored = 0;
-        if (mrbIsUpdateAvailable(handle, &ignored) == MRB_UPDATE_ERROR)
+    return guardedOr<int>(1, [&]() -> int {
+        if (!handle || !handle->index)
             return 1;
-    }
-    std::optional<ConfinedFolder> stage = handle->Stage();
-    if (!stage) {
-        handle->Send(MRB_ERROR_CANNOT_WRITE, handle->stagePath);
-        return 1;
-    }
-    uint64_t total = 0;
-    for (const IndexEntry* entry : *handle->pending)
-        total += entry->size;
-    if (!handle->Send(MRB_EVENT_START_PROGRESS, ""))
-        return 1;
-    uint64_t done = 0;
-    for (const IndexEntry* entry : *handle->pending) {
-        if (!handle->FetchEntry(*stage, *entry, done, total))
+        handle->stopped = false;
+        if (!handle->pending) {
+            uint64_t ignored = 0;
+            if (mrbIsUpdateAvailable(handle, &ignored) == MRB_UPDATE_ERROR)
+                return 1;
+        }
+        std::optional<ConfinedFolder> stage = handle->Stage();
+        if (!stage) {
+            handle->Send(MRB_ERROR_CANNOT_WRITE, handle->stagePath);
             return 1;
-        done += entry->size;
-    }
-    if (!handle->Send(MRB_EVENT_DONE_PROGRESS, ""))
-        return 1;
-    handle->Send(MRB_EVENT_INSTALLING, handle->index->version);
-    for (const IndexEntry* entry : *handle->pending)
-        handle->Send(MRB_EVENT_INSTALL, entry->path);
-    handle->pending.reset();
-    return 0;
+        }
+        uint64_t total = 0;
+        for (const IndexEntry* entry : *handle->pending)
+            total += entry->size;
+        if (!handle->Send(MRB_EVENT_START_PROGRESS, ""))
+            return 1;
+        uint64_t done = 0;
+        for (const IndexEntry* entry : *handle->pending) {
+            if (!handle->FetchEntry(*stage, *entry, done, total))
+                return 1;
+            done += entry->size;
+        }
+        if (!handle->Send(MRB_EVENT_DONE_PROGRESS, ""))
+            return 1;
+        handle->Send(MRB_EVENT_INSTALLING, handle->index->version);
+        for (const IndexEntry* entry : *handle->pending)
+            handle->Send(MRB_EVENT_INSTALL, entry->path);
+        handle->pending.reset();
+        return 0;
+    });
 }
 
 int mrbSetLocation(MRBHANDLE handle, const char* relativeName, const char* fullPath)
 {
-    if (!handle || !relativeName || !fullPath)
-        return 1;
-    // A line break or tab would split the line it is kept in.
-    for (const char* text : {relativeName, fullPath}) {
-        for (const char* c = text; *c; ++c) {
-            if (*c == '\n' || *c == '\r' || *c == '\t')
-                return 1;
+    return guardedOr<int>(1, [&]() -> int {
+        if (!handle || !relativeName || !fullPath)
+            return 1;
+        // A line break or tab would split the line it is kept in.
+        for (const char* text : {relativeName, fullPath}) {
+            for (const char* c = text; *c; ++c) {
+                if (*c == '\n' || *c == '\r' || *c == '\t')
+                    return 1;
+            }
         }
-    }
-    handle->locations[locationKey(relativeName)] = fullPath;
-    handle->SaveLocations();
-    return 0;
+        handle->locations[locationKey(relativeName)] = fullPath;
+        handle->SaveLocations();
+        return 0;
+    });
 }
 
 int mrbClean(MRBHANDLE handle)
 {
-    if (!handle)
-        return 1;
-    handle->locations.clear();
-    handle->pending.reset();
-    if (std::optional<ConfinedFolder> stage = handle->Stage())
-        stage->Remove({kProperties});
-    return 0;
+    return guardedOr<int>(1, [&]() -> int {
+        if (!handle)
+            return 1;
+        handle->locations.clear();
+        handle->pending.reset();
+        if (std::optional<ConfinedFolder> stage = handle->Stage())
+            stage->Remove({kProperties});
+        return 0;
+    });
 }
 
 void mrbTermUpdate(MRBHANDLE handle)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "platform/d3d8/Direct3D8.h"
 #include "platform/d3d8/PixelFormats.h"
@@ -294,7 +295,13 @@ HRESULT Direct3DDevice8::CreateTexture(uint32_t width, uint32_t height, uint32_t
     uint32_t full = 1;
     for (uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
     if (levels == 0 || levels > full) levels = full;
-    auto* created = new Direct3DTexture8(this, width, height, levels, usage, format, pool, m_pitchPadding);
+    // Running out of memory is a result, as with Direct3D itself, never an exception.
+    Direct3DTexture8* created = nullptr;
+    try {
+        created = new Direct3DTexture8(this, width, height, levels, usage, format, pool, m_pitchPadding);
+    } catch (const std::bad_alloc&) {
+        return kErrOutOfMemory;
+    }
     const std::size_t budget = pool == PoolDefault ? m_adapterProfile.frameBufferMemory : m_adapterProfile.textureMemory;
     const std::size_t used = pool == PoolDefault ? defaultPoolBytes() : m_managedBytes;
     if (used + created->byteSize() > budget) {
@@ -302,7 +309,13 @@ HRESULT Direct3DDevice8::CreateTexture(uint32_t width, uint32_t height, uint32_t
         created->Release();
         return kErrOutOfVideoMemory;
     }
-    m_liveTextures.insert(created);
+    try {
+        m_liveTextures.insert(created);
+    } catch (const std::bad_alloc&) {
+        created->m_device = nullptr;
+        created->Release();
+        return kErrOutOfMemory;
+    }
     if (pool != PoolDefault) m_managedBytes += created->byteSize();
     *texture = created;
     return kOk;
@@ -326,8 +339,17 @@ HRESULT Direct3DDevice8::CreateVertexBuffer(uint32_t length, uint32_t usage, uin
         if (m_depth) swapChain += m_depth->byteSize();
         if (swapChain + defaultPoolBytes() + length > m_adapterProfile.frameBufferMemory) return kErrOutOfVideoMemory;
     }
-    auto* created = new Direct3DVertexBuffer8(this, length, usage, fvf, pool);
-    m_liveBuffers.insert(created);
+    Direct3DVertexBuffer8* created = nullptr;
+    try {
+        created = new Direct3DVertexBuffer8(this, length, usage, fvf, pool);
+        m_liveBuffers.insert(created);
+    } catch (const std::bad_alloc&) {
+        if (created) {
+            created->m_device = nullptr;
+            created->Release();
+        }
+        return kErrOutOfMemory;
+    }
     *buffer = created;
     return kOk;
 }
