@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/LibraryLoader.h"
+
 namespace vrxclient {
 namespace {
 
@@ -12,8 +14,8 @@ namespace {
 // not for the clock that tests replace.
 constexpr std::chrono::milliseconds kLookEvery{20};
 
-// Every watcher of the process, until its thread has been joined. Kept in static storage
-// and never destroyed, so a watcher still running at process exit finds it in place.
+// Every watcher of the process whose thread is not done. Kept in static storage and never
+// destroyed, so a watcher still running at process exit finds it in place.
 struct Registry {
     std::mutex lock;
     std::vector<std::shared_ptr<GameWatcher>> watchers;  // guarded by lock
@@ -26,29 +28,48 @@ Registry& registry()
     return *instance;
 }
 
-// At process exit, or when the library is unloaded, the watchers are stopped and their
-// threads joined (also those whose game ended after ExitCommunicate, which nobody else
-// joins).
+// At process exit, or when the library is unloaded, the watchers still running stop.
 struct StopWatchersAtExit {
     ~StopWatchersAtExit() { GameWatcher::StopAll(); }
 } g_stopWatchersAtExit;
+
+void forget(const GameWatcher* watcher)
+{
+    Registry& all = registry();
+    std::lock_guard guard(all.lock);
+    all.watchers.erase(std::remove_if(all.watchers.begin(), all.watchers.end(),
+                                      [watcher](const auto& held) { return held.get() == watcher; }),
+                       all.watchers.end());
+}
 
 }  // namespace
 
 std::shared_ptr<GameWatcher> GameWatcher::Start(platform::ProcessId pid, Ended ended)
 {
-    Registry& all = registry();
-    std::vector<std::shared_ptr<GameWatcher>> done;
     std::shared_ptr<GameWatcher> watcher = std::make_shared<GameWatcher>(pid, std::move(ended));
     {
+        Registry& all = registry();
         std::lock_guard guard(all.lock);
-        const auto split = std::stable_partition(all.watchers.begin(), all.watchers.end(),
-                                                 [](const auto& held) { return !held->threadDone(); });
-        std::move(split, all.watchers.end(), std::back_inserter(done));
-        all.watchers.erase(split, all.watchers.end());
         all.watchers.push_back(watcher);
     }
-    done.clear();  // their threads have returned: joined at once
+    // Taken here, where the library is certainly loaded: the watcher's own thread could
+    // not take it safely while an unload is under way. Null for code in the program itself.
+    const platform::ModuleHandle library = platform::HoldLibraryOf(reinterpret_cast<const void*>(&GameWatcher::Start));
+    try {
+        std::thread([watcher, library] {
+            // The thread's end drops the reference, after the last of the library's code
+            // on this thread (this function, and the thread object's state) has run.
+            if (library)
+                platform::ReleaseLibraryAtThreadExit(library);
+            watcher->watch();
+            forget(watcher.get());
+        }).detach();
+    } catch (...) {
+        forget(watcher.get());
+        if (library)
+            platform::FreeLibrary(library);  // the caller runs the library's code: not the last reference
+        throw;
+    }
     return watcher;
 }
 
@@ -58,12 +79,12 @@ void GameWatcher::StopAll()
     {
         Registry& all = registry();
         std::lock_guard guard(all.lock);
-        stopping.swap(all.watchers);
+        stopping = all.watchers;
     }
     for (const auto& watcher : stopping)
         watcher->stop();
     for (const auto& watcher : stopping)
-        watcher->join();
+        watcher->waitStoppedUnlessReporting();
 }
 
 std::size_t GameWatcher::Running()
@@ -74,24 +95,7 @@ std::size_t GameWatcher::Running()
         std::count_if(all.watchers.begin(), all.watchers.end(), [](const auto& held) { return !held->threadDone(); }));
 }
 
-GameWatcher::GameWatcher(platform::ProcessId pid, Ended ended)
-    : m_pid(pid), m_ended(std::move(ended)), m_thread([this] { watch(); })
-{
-}
-
-GameWatcher::~GameWatcher()
-{
-    stop();
-    join();
-}
-
-void GameWatcher::join()
-{
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
-    else if (m_thread.joinable())
-        m_thread.join();
-}
+GameWatcher::GameWatcher(platform::ProcessId pid, Ended ended) : m_pid(pid), m_ended(std::move(ended)) {}
 
 void GameWatcher::stop()
 {
@@ -100,6 +104,14 @@ void GameWatcher::stop()
         m_stop = true;
     }
     m_wake.notify_all();
+}
+
+void GameWatcher::waitStoppedUnlessReporting()
+{
+    std::unique_lock guard(m_lock);
+    if (m_reporter == std::this_thread::get_id())
+        return;
+    m_wake.wait(guard, [this] { return m_threadDone || m_reporting; });
 }
 
 void GameWatcher::Release()
@@ -111,16 +123,16 @@ void GameWatcher::Release()
         m_wake.wait(guard, [this] { return !m_reporting; });
 }
 
-bool GameWatcher::gameEnded() const
-{
-    std::lock_guard guard(m_lock);
-    return m_gameEnded;
-}
-
 bool GameWatcher::threadDone() const
 {
     std::lock_guard guard(m_lock);
     return m_threadDone;
+}
+
+bool GameWatcher::gameEnded() const
+{
+    std::lock_guard guard(m_lock);
+    return m_gameEnded;
 }
 
 void GameWatcher::watch()
@@ -144,11 +156,12 @@ void GameWatcher::watch()
         m_reporter = std::this_thread::get_id();
         guard.unlock();
         ended();
+        ended = nullptr;  // its captures go before the report counts as over
         guard.lock();
         m_reporting = false;
-        m_wake.notify_all();
     }
     m_threadDone = true;
+    m_wake.notify_all();
 }
 
 }  // namespace vrxclient

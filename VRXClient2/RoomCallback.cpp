@@ -143,8 +143,6 @@ void VRXCommunicate::notifyRoomEntry(int32_t index, int32_t change, const char* 
         notifyRoom(record, change, hidingText);
 }
 
-bool VRXCommunicate::dropSlotsOfLeftRoomLocked() { return mSlotsOfLeftRoom.exchange(false) && mSlotList.Clear(); }
-
 void VRXCommunicate::notifyCurrentRoomWithSlots()
 {
     VRXChannelListObject& list = mRoomInfo.ChannelObject;
@@ -155,8 +153,8 @@ void VRXCommunicate::notifyCurrentRoomWithSlots()
     bool dropped;
     {
         std::lock_guard guard(mLock);
-        dropped = dropSlotsOfLeftRoomLocked();
-        record.entry.reserved316 = mSlotList.HeadWord();
+        dropped = mSlotList.DropLeft();
+        record.entry.reserved316 = mSlotList.HeadWordFor(static_cast<int32_t>(record.entry.commId));
     }
     if (dropped)
         LogLine(-3, "Slot list of the room left cleared");
@@ -476,8 +474,8 @@ void VRXCommunicate::handleRoomEvent(uint32_t opcode, const uint8_t* data, uint3
         bool dropped;
         {
             std::lock_guard guard(mLock);
-            dropped = dropSlotsOfLeftRoomLocked();
-        record.entry.reserved316 = mSlotList.HeadWord();
+            dropped = mSlotList.DropLeft();
+            record.entry.reserved316 = mSlotList.HeadWordFor(commId);
         }
         if (dropped)
             LogLine(-3, "Slot list of the room left cleared");

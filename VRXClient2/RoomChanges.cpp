@@ -29,9 +29,15 @@ void VRXCommunicate::pointRoomAt(int32_t serverId, int32_t commId)
     }
 }
 
+void VRXCommunicate::moveSlotsTo(int32_t commId)
+{
+    std::lock_guard guard(mLock);
+    mSlotList.MoveTo(commId);
+}
+
 void VRXCommunicate::setNoRoom()
 {
-    mSlotsOfLeftRoom.store(true);
+    moveSlotsTo(VRX_NOT_CONNECTED);
     mRoomInfo.ChannelObject.SetCurrentCommId(VRX_NOT_CONNECTED);
     mRoomInfo.ChannelObject.SetCurrentName("NONE");
 }
@@ -137,9 +143,8 @@ int32_t VRXCommunicate::EnterRoom(const char* name, const char* password, int32_
         setNoRoom();
         return r;
     }
-    // Before the room changes: the new room's first slot event must not go with the old nodes.
-    mSlotsOfLeftRoom.store(true);
     list.SetCurrentFromEntry(index);
+    moveSlotsTo(commId);
     pointRoomAt(id, commId);
     return askRoomLists();
 }
@@ -202,9 +207,9 @@ int32_t VRXCommunicate::CreateRoom(const RoomDescription* room, int32_t slot, in
         return commId;
     }
     VRXChannelListObject& list = mRoomInfo.ChannelObject;
-    mSlotsOfLeftRoom.store(true);
     list.SetCurrentCommId(commId);
     list.SetCurrentName(name.c_str());
+    moveSlotsTo(commId);
     pointRoomAt(id, commId);
     request.commId = static_cast<uint32_t>(commId);
     request.protocol = kTcpProtocol;

@@ -50,17 +50,19 @@ void VRXCommunicate::onSlotUpdate(const uint8_t* data, const char* when)
     std::memcpy(&record, data, sizeof record);
     SlotList::Change change;
     bool dropped;
+    int32_t room;
     {
         std::lock_guard guard(mLock);
-        dropped = dropSlotsOfLeftRoomLocked();
-        change = mSlotList.Update(record, mRoomInfo.ChannelObject.GetCurrentCommId());
+        dropped = mSlotList.DropLeft();
+        room = mSlotList.Room();
+        change = mSlotList.Update(record);
     }
     if (dropped)
         LogLine(-3, "%s,Slot list of the room left cleared", when);
     const uint32_t user = record.words[1];
     switch (change) {
     case SlotList::Change::Ignored:
-        if (static_cast<int32_t>(record.words[0]) != mRoomInfo.ChannelObject.GetCurrentCommId())
+        if (room <= 0 || static_cast<int32_t>(record.words[0]) != room)
             return;  // another room's: nothing
         break;
     case SlotList::Change::Duplicate:
@@ -95,9 +97,8 @@ void VRXCommunicate::onSlotList(const uint8_t* data, uint32_t length, const char
     std::vector<uint32_t> added;
     {
         std::lock_guard guard(mLock);
-        dropped = dropSlotsOfLeftRoomLocked();
-        mSlotList.Replace(records.data(), count, mRoomInfo.ChannelObject.GetCurrentCommId(), cleared, refused,
-                          added);
+        dropped = mSlotList.DropLeft();
+        mSlotList.Replace(records.data(), count, cleared, refused, added);
     }
     if (dropped)
         LogLine(-3, "%s,Slot list of the room left cleared", when);

@@ -66,9 +66,29 @@ std::size_t SlotList::Count() const
     return count;
 }
 
-SlotList::Change SlotList::Update(const SlotRecord& record, int32_t currentCommId)
+void SlotList::MoveTo(int32_t commId)
 {
-    if (static_cast<int32_t>(record.words[0]) != currentCommId)
+    m_room = commId;
+    if (m_head)
+        m_nodesOfLeftRoom = true;
+}
+
+bool SlotList::DropLeft()
+{
+    if (!m_nodesOfLeftRoom)
+        return false;
+    m_nodesOfLeftRoom = false;
+    return Clear();
+}
+
+uint32_t SlotList::HeadWordFor(int32_t commId) const
+{
+    return commId > 0 && commId == m_room && !m_nodesOfLeftRoom ? HeadWord() : 0;
+}
+
+SlotList::Change SlotList::Update(const SlotRecord& record)
+{
+    if (m_nodesOfLeftRoom || !isOfRoom(record.words[0]))
         return Change::Ignored;
     SlotInfo* node = m_head;
     while (node && node->userId != record.words[1])
@@ -90,19 +110,20 @@ SlotList::Change SlotList::Update(const SlotRecord& record, int32_t currentCommI
     return pushFront(record) ? Change::Added : Change::Full;
 }
 
-void SlotList::Replace(const SlotRecord* records, uint32_t count, int32_t currentCommId, bool& cleared,
-                       bool& refused, std::vector<uint32_t>& added)
+void SlotList::Replace(const SlotRecord* records, uint32_t count, bool& cleared, bool& refused,
+                       std::vector<uint32_t>& added)
 {
     cleared = refused = false;
-    if (m_head && count != 0) {
-        if (static_cast<int32_t>(records[0].words[0]) != currentCommId) {
-            refused = true;
-            return;
-        }
-        clear();
-        cleared = true;
+    if (count == 0)
+        return;
+    if (m_nodesOfLeftRoom || !isOfRoom(records[0].words[0])) {
+        refused = true;
+        return;
     }
+    cleared = Clear();
     for (uint32_t i = 0; i < count; ++i) {
+        if (!isOfRoom(records[i].words[0]))
+            continue;
         if (!pushFront(records[i]))
             break;
         added.push_back(records[i].words[1]);
@@ -113,5 +134,6 @@ bool SlotList::Clear()
 {
     const bool hadNodes = m_head != nullptr;
     clear();
+    m_nodesOfLeftRoom = false;
     return hadNodes;
 }

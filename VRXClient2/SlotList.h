@@ -21,23 +21,34 @@ public:
     SlotList(const SlotList&) = delete;
     SlotList& operator=(const SlotList&) = delete;
 
-    enum class Change { Ignored, Duplicate, Deleted, Added, Full };
-    // VRX_SLOT_UPDATE: a record of another room than `currentCommId` is ignored; a taken
-    // slot of a listed user is a duplicate; a given-back one removes the user's node; a
-    // taken one of a new user goes in at the head.
-    Change Update(const SlotRecord& record, int32_t currentCommId);
+    // The room the slot list is for from now on (the room side changed rooms): the nodes
+    // held are the left room's and are no longer shown; they go at the next DropLeft, on
+    // the thread on which the game walks them. Frees nothing itself.
+    void MoveTo(int32_t commId);
+    int32_t Room() const { return m_room; }
+    // Frees the nodes of a room left since; whether there were any.
+    bool DropLeft();
 
-    // VRX_SLOT_LIST: while nodes are held, a list whose first record is of another room than
-    // `currentCommId` is refused, and any other list that is not empty clears them first;
-    // then every record, whatever its room and flag, goes in at the head, in order.
-    // `added` gets the user id of every node added.
-    void Replace(const SlotRecord* records, uint32_t count, int32_t currentCommId, bool& cleared, bool& refused,
+    enum class Change { Ignored, Duplicate, Deleted, Added, Full };
+    // VRX_SLOT_UPDATE: a record of another room than the list's is ignored; a taken slot
+    // of a listed user is a duplicate; a given-back one removes the user's node; a taken
+    // one of a new user goes in at the head.
+    Change Update(const SlotRecord& record);
+
+    // VRX_SLOT_LIST: a list whose first record is of another room than the list's is
+    // refused; any other list that is not empty clears the nodes first, then each of its
+    // records of the list's room, whatever its flag, goes in at the head, in order (records
+    // of other rooms are skipped). `added` gets the user id of every node added.
+    void Replace(const SlotRecord* records, uint32_t count, bool& cleared, bool& refused,
                  std::vector<uint32_t>& added);
     // Frees every node; whether there were any.
     bool Clear();
 
+    // The head as the channel record of room `commId` carries it: null for another room
+    // than the list's, and while the nodes held are a left room's.
+    uint32_t HeadWordFor(int32_t commId) const;
     SlotInfo* Head() const { return m_head; }
-    // The head as the channel record's 32-bit word carries it.
+    // The head as a 32-bit word, whatever room its nodes are of.
     uint32_t HeadWord() const { return SlotListHeadWord(m_head); }
     std::size_t Count() const;
 
@@ -46,8 +57,11 @@ private:
     void give(SlotInfo* node);
     void clear();
     bool pushFront(const SlotRecord& record);
+    bool isOfRoom(uint32_t commId) const { return m_room > 0 && static_cast<int32_t>(commId) == m_room; }
 
     SlotInfo* m_pool = nullptr;
     SlotInfo* m_free = nullptr;  // free nodes chained through next
     SlotInfo* m_head = nullptr;
+    int32_t m_room = -6;             // the room the nodes are taken for; none yet
+    bool m_nodesOfLeftRoom = false;  // the nodes held are of a room left since
 };

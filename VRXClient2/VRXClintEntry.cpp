@@ -41,7 +41,8 @@ extern "C" int32_t DllMain(void* module, uint32_t reason, void*)
             InitCommunicate();
         } else if (reason == 0) {
             DetachCommunicate();
-            // The watchers' code goes with the library.
+            // A watcher holds the library while it runs, so none is left at an unload but
+            // one that could not take its reference; at the process's end they stop here.
             vrxclient::GameWatcher::StopAll();
         }
     } catch (...) {

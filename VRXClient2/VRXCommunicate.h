@@ -176,10 +176,10 @@ public:
     uint32_t mLobbyPort = 0;
     std::atomic<int32_t> mAutoLaunch{0};
     VRXReadyListObject mReadyList{mLock};
+    // Every room change moves it to the new room under mLock (moveSlotsTo): the nodes held
+    // then are the left room's, shown with no room, and go on the delivery thread before
+    // the slot list is next changed or shown.
     SlotList mSlotList;  // guarded by mLock
-    // Set by every room change: the slot list's nodes are the room's that was left, and go
-    // on the delivery thread before the slot list is next changed or shown to the game.
-    std::atomic<bool> mSlotsOfLeftRoom{false};
     // The current room's master, 0 while none is known.
     std::atomic<uint32_t> mRoomMaster{0};
     // While the room server is being connected its id is not known yet: its events pass.
@@ -196,6 +196,8 @@ private:
     int32_t RoomCloseCommChannel();
     void pointRoomAt(int32_t serverId, int32_t commId);
     void setNoRoom();
+    // The slot list is for this room from now on.
+    void moveSlotsTo(int32_t commId);
     // The room's user, ready and slot lists after entering it; leaves it on a failure.
     int32_t askRoomLists();
     bool isRoomServer(uint32_t serverId) const;
@@ -210,9 +212,6 @@ private:
     void notifyRoom(const ChannelRecord& record, int32_t change, const char* hidingText) const;
     void notifyRoomEntry(int32_t index, int32_t change, const char* hidingText) const;
     void notifyCurrentRoomWithSlots();
-    // Under mLock: drops the nodes of a room left since the slot list was last changed or
-    // shown; whether there were any.
-    bool dropSlotsOfLeftRoomLocked();
     void setGameServerState(uint32_t commId, uint8_t state, const char* hidingText);
     void setRoomChannelMaster(const uint8_t* data, uint32_t length);
     void onSlotUpdate(const uint8_t* data, const char* when);

@@ -55,9 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     bool cleared = false, refused = false;
     std::vector<uint32_t> added;
     const int32_t room = records.empty() ? 0 : static_cast<int32_t>(records[0].words[0]);
-    slots.Replace(records.data(), static_cast<uint32_t>(records.size()), room, cleared, refused, added);
+    slots.MoveTo(room);
+    slots.Replace(records.data(), static_cast<uint32_t>(records.size()), cleared, refused, added);
     for (const SlotRecord& record : records)
-        (void)slots.Update(record, room);
+        (void)slots.Update(record);
     if (slots.Count() > SlotList::kCapacity)
         std::abort();
     return 0;

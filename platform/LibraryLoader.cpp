@@ -1,6 +1,7 @@
 #include "platform/LibraryLoader.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <link.h>
 
 #include <algorithm>
@@ -170,6 +171,47 @@ bool PinLibraryOf(const void* address) {
     if (!handle) return false;
     dlclose(handle);
     return true;
+}
+
+ModuleHandle HoldLibraryOf(const void* address) {
+    Dl_info info{};
+    link_map* owner = nullptr;
+    if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0 ||
+        !owner || !owner->l_name || owner->l_name[0] == '\0')
+        return nullptr;
+    return dlopen(owner->l_name, RTLD_NOW | RTLD_NOLOAD);
+}
+
+namespace {
+
+// The thread-specific value whose destructor is dlclose itself: the C library calls it as
+// the thread ends, from its own code, once the thread's start function has returned. A
+// destructor of ours would lie in the library being unmapped and be returned to. (dlclose
+// returns an int; the caller ignores it, which the x86-64 calling convention allows.)
+struct ReleaseAtExitKey {
+    pthread_key_t key{};
+    bool made = false;
+    ReleaseAtExitKey() {
+        made = pthread_key_create(&key, reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&dlclose))) == 0;
+    }
+    // Only the library's last reference unloads it, so no thread holds a value then but
+    // the one whose value is being released.
+    ~ReleaseAtExitKey() {
+        if (made) pthread_key_delete(key);
+    }
+};
+
+ReleaseAtExitKey& releaseAtExitKey() {
+    static ReleaseAtExitKey key;
+    return key;
+}
+
+}  // namespace
+
+bool ReleaseLibraryAtThreadExit(ModuleHandle module) {
+    if (!module) return false;
+    ReleaseAtExitKey& release = releaseAtExitKey();
+    return release.made && pthread_getspecific(release.key) == nullptr && pthread_setspecific(release.key, module) == 0;
 }
 
 }  // namespace platform

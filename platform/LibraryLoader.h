@@ -49,4 +49,15 @@ bool FreeLibrary(ModuleHandle module);
 // included) or the system refuses.
 bool PinLibraryOf(const void* address);
 
+// Takes one reference on the shared library that contains `address`, as LoadLibrary does
+// (the library stays mapped until it is released). Null when the address lies in no shared
+// library (the program itself included) or the system refuses.
+ModuleHandle HoldLibraryOf(const void* address);
+// Hands a reference that the calling thread holds on its own library to the thread's end:
+// it is dropped after the thread has left every function of the library, by the system's
+// thread-exit work calling the unloader directly, so that a last reference may go there
+// and unmap the library under no code of it. False when that cannot be arranged (the
+// reference then stays held: the library is not unmapped before the process ends).
+bool ReleaseLibraryAtThreadExit(ModuleHandle module);
+
 }  // namespace platform

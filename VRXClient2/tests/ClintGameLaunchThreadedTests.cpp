@@ -3,6 +3,7 @@
 #include "VRXClient2/GameLauncher.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -344,7 +345,7 @@ TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
     EXPECT_EQ(statesNow(), (States{{42, 1}}));
 }
 
-// Unloading the library stops the watchers at once, whatever the games do.
+// Stopping the watchers (the process's end) waits for no game.
 TEST_F(LaunchFixture, StoppingAllWatchersWaitsForNoGame)
 {
     using namespace std::chrono_literals;
@@ -457,4 +458,57 @@ TEST_F(LaunchFixture, RoomWithNobodyReadyUsesTheSinglePlayFormat)
     const auto started = reports();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].argv, (Args{game.string(), "-p", "255", "0", "7000", "10.0.0.2", "ann"}));
+}
+
+// The library unloaded while a game watcher is inside the game's "ended" callback, and
+// that callback waits for the unload to return or loads a library of its own once it has
+// begun: the unload waits for no callback (it would wait under the loader's lock for a
+// thread that needs it, or that waits for the unloading thread), no watcher runs the
+// library's code once it is unmapped, and the game is still collected. Each case runs in
+// a process of its own, where a hang is the failure.
+TEST(GameUnload, UnloadingTheLibraryWaitsForNoCallbackAndKeepsItsCodeUntilTheWatcherLeftIt)
+{
+    using namespace std::chrono_literals;
+    for (const char* mode : {"waits", "loads"}) {
+        SCOPED_TRACE(mode);
+        bindertest::TempFolder temp;
+        const fs::path gameFolder = temp.path() / "Game Folder";
+        fs::create_directories(gameFolder);
+        // A program name of this run's own.
+        const std::string name = "unloadgame" + std::to_string(::getpid()) + mode;
+        const fs::path game = gameFolder / name;
+        fs::copy_file(FAKE_LOBBY_GAME, game);
+        std::ofstream(gameFolder / "hold").put('\n');
+        const std::string gameKey =
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name + ".exe";
+        auto& registry = platform::Registry::instance();
+        clinttest::configureLibraries(FAKE_VRXDLL_PATH);
+        registry.setString(kUserClientKey, "LobbyExe_AX", name + ".exe");
+        registry.setString(kUserClientKey, "LobbyCmd_AX", "unused");
+        registry.setString(gameKey, "", game.string());
+        registry.setString(gameKey, "Path", gameFolder.string());
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, temp.path().c_str());
+        std::vector<std::string> arguments = {UNLOAD_PROBE_PATH, VRXCLINT_LIBRARY_PATH, gameFolder.string(), mode,
+                                              LOADABLE_MODULE_PATH};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t probe = 0;
+        ASSERT_EQ(posix_spawn(&probe, UNLOAD_PROBE_PATH, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        const bool ended = clinttest::eventually([&] { return ::waitpid(probe, &status, WNOHANG) == probe; }, 90s);
+        if (!ended) {
+            ::kill(probe, SIGKILL);
+            ::waitpid(probe, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "the unload hung";
+        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
+        registry.deleteKey(gameKey);
+        registry.deleteValue(kUserClientKey, "LobbyExe_AX");
+    }
 }

@@ -412,14 +412,15 @@ TEST_F(Room, RoomEvents)
     EXPECT_STREQ(GetCurrentRoomName(), "LOBBY");
 }
 
-// A slot list is taken whatever its rooms while the slot list is empty; a room change
-// never leaves the previous room's slots in front of the game, also when the new room's
-// list is empty.
+// A slot list is taken only when its first record is of the current room, and then only
+// its records of that room; a room change never leaves the previous room's slots in front
+// of the game, also when the new room's list is empty.
 TEST_F(Room, SlotListsAndRoomChanges)
 {
     connectRoom();
     enterRace();
-    deliverRoom(0x226, word(2) + bytesOf(slot(6, 9, 1, 1)) + bytesOf(slot(kRace, 8, 2, 1)));
+    deliverRoom(0x226, word(3) + bytesOf(slot(kRace, 9, 1, 1)) + bytesOf(slot(6, 10, 1, 1)) +
+                           bytesOf(slot(kRace, 8, 2, 1)));
     const auto slotsOf = [&](const char* room) {
         std::vector<uint32_t> users;
         const auto calls = roomCalls(room);
@@ -430,6 +431,8 @@ TEST_F(Room, SlotListsAndRoomChanges)
     };
     EXPECT_EQ(slotsOf("Race 1"), (std::vector<uint32_t>{8, 9}));
     deliverRoom(0x225, bytesOf(slot(kRace, kOwnId, 3, 1)));
+    EXPECT_EQ(slotsOf("Race 1"), (std::vector<uint32_t>{kOwnId, 8, 9}));
+    deliverRoom(0x226, word(1) + bytesOf(slot(6, 10, 1, 1)));  // another room's list: refused
     EXPECT_EQ(slotsOf("Race 1"), (std::vector<uint32_t>{kOwnId, 8, 9}));
 
     // Into "Race 2", where nobody holds a slot.
@@ -455,6 +458,107 @@ TEST_F(Room, SlotListsAndRoomChanges)
     EXPECT_EQ(slotsOf("Race 2"), std::vector<uint32_t>{});
     deliverRoom(0x225, bytesOf(slot(6, 8, 1, 1)));
     EXPECT_EQ(slotsOf("Race 2"), std::vector<uint32_t>{8});
+    // Another room's update carries no slot of this one.
+    update.commId = kRace;
+    std::strcpy(update.channelName, "Race 1");
+    deliverRoom(0x219, bytesOf(update));
+    EXPECT_EQ(slotsOf("Race 1"), std::vector<uint32_t>{});
+}
+
+// The slot list or a slot of the room just left, arriving late at any point of the change
+// to another room, is never shown as that room's: the game only ever walks nodes of the
+// room its record names.
+TEST_F(Room, LateSlotsOfTheRoomLeftAreNeverShownWithTheNewRoom)
+{
+    connectRoom();
+    const std::string oldList = word(2) + bytesOf(slot(kRace, 8, 1, 1)) + bytesOf(slot(kRace, 9, 2, 1));
+    const std::string oldSlot = bytesOf(slot(kRace, 10, 3, 1));
+    const std::string noSlots = word(0);
+    const std::string newList = word(1) + bytesOf(slot(6, 11, 1, 1));
+    struct Event {
+        const char* exportName;  // the event comes with this call of the change; nullptr: after it
+        int32_t delivery;
+        uint32_t opcode;
+        const std::string& record;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Event> events;  // in order; the new room's list is among them
+        std::vector<uint32_t> shown;  // the new room's slots in the end
+    } rows[] = {
+        {"old list while joining", {{"VRXAddCommChannelAtSlot", kFakeSysDuringCall, 0x226, oldList},
+                                    {"VRXGetSlotList", kFakeSysFromThread, 0x226, noSlots}}, {}},
+        {"old list once the room changed", {{"VRXGetUserList", kFakeSysDuringCall, 0x226, oldList},
+                                            {"VRXGetSlotList", kFakeSysFromThread, 0x226, noSlots}}, {}},
+        {"old list before the new room's", {{"VRXGetSlotList", kFakeSysFromThread, 0x226, oldList},
+                                            {"VRXGetSlotList", kFakeSysFromThread, 0x226, newList}}, {11}},
+        {"old list after the new room's empty one", {{"VRXGetSlotList", kFakeSysFromThread, 0x226, noSlots},
+                                                     {nullptr, kFakeSysFromThread, 0x226, oldList}}, {}},
+        {"old list after the new room's", {{"VRXGetSlotList", kFakeSysFromThread, 0x226, newList},
+                                           {nullptr, kFakeSysFromThread, 0x226, oldList}}, {11}},
+        {"old slot once the room changed", {{"VRXGetUserList", kFakeSysDuringCall, 0x225, oldSlot},
+                                            {"VRXGetSlotList", kFakeSysFromThread, 0x226, noSlots}}, {}},
+        {"old slot after the new room's list", {{"VRXGetSlotList", kFakeSysFromThread, 0x226, noSlots},
+                                                {nullptr, kFakeSysFromThread, 0x225, oldSlot}}, {}},
+    };
+    // Into a room with its users, its ready list and the given slot list answer.
+    const auto enter = [&](const char* name, uint32_t commId, const std::vector<Event>& events) {
+        for (const char* name : {"VRXAddCommChannelAtSlot", "VRXGetUserList", "VRXGetReadyList", "VRXGetSlotList"})
+            FakeSys_ClearReactions(name);
+        const std::string users = userList(commId, {user(kOwnId, "ann"), user(8, "bob")});
+        const std::string ready = readyList({{commId, kOwnId, 0, 1}});
+        // Reactions go in the order their calls are made: the joining, the lists.
+        for (const Event& event : events)
+            if (event.exportName && std::strcmp(event.exportName, "VRXAddCommChannelAtSlot") == 0)
+                FakeSys_OnCall(event.exportName, event.opcode, event.record.data(),
+                               static_cast<uint32_t>(event.record.size()), event.delivery);
+        for (const Event& event : events)
+            if (event.exportName && std::strcmp(event.exportName, "VRXGetUserList") == 0)
+                FakeSys_OnCall(event.exportName, event.opcode, event.record.data(),
+                               static_cast<uint32_t>(event.record.size()), event.delivery);
+        FakeSys_OnCall("VRXGetUserList", 0x211, users.data(), static_cast<uint32_t>(users.size()),
+                       kFakeSysFromThread);
+        FakeSys_OnCall("VRXGetReadyList", 0x210, ready.data(), static_cast<uint32_t>(ready.size()),
+                       kFakeSysFromThread);
+        for (const Event& event : events)
+            if (event.exportName && std::strcmp(event.exportName, "VRXGetSlotList") == 0)
+                FakeSys_OnCall(event.exportName, event.opcode, event.record.data(),
+                               static_cast<uint32_t>(event.record.size()), event.delivery);
+        ASSERT_EQ(ChangeToRoom(name, ""), 0);
+        ASSERT_EQ(FakeSys_WaitDelivered(5000), 1);
+        for (const Event& event : events)
+            if (!event.exportName)
+                deliverRoom(event.opcode, event.record);
+        ASSERT_STREQ(GetCurrentRoomName(), name);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // In "Race 1" with bob's and user 9's slots.
+        enter("Race 1", kRace, {{"VRXGetSlotList", kFakeSysFromThread, 0x226, oldList}});
+        ASSERT_FALSE(roomCalls("Race 1").empty());
+        ASSERT_EQ(roomCalls("Race 1").back().slots.size(), 2u);
+
+        game.clear();
+        enter("Race 2", 6, row.events);
+        const auto calls = roomCalls("Race 2");
+        ASSERT_FALSE(calls.empty());
+        for (const RoomChannelCall& call : calls)
+            for (const SlotInfo& node : call.slots)
+                EXPECT_EQ(node.commId, 6u) << "user " << node.userId;
+        std::vector<uint32_t> shown;
+        for (const SlotInfo& node : calls.back().slots)
+            shown.push_back(node.userId);
+        EXPECT_EQ(shown, row.shown);
+        // A slot taken in the new room is shown with no other.
+        deliverRoom(0x225, bytesOf(slot(6, 12, 4, 1)));
+        shown.clear();
+        const auto after = roomCalls("Race 2");
+        for (const SlotInfo& node : after.back().slots)
+            shown.push_back(node.userId);
+        std::vector<uint32_t> expected = row.shown;
+        expected.insert(expected.begin(), 12);
+        EXPECT_EQ(shown, expected);
+    }
 }
 
 // GetRoomUpdate: the system library fills in nothing, so the game gets the room as the
