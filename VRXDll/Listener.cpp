@@ -423,9 +423,18 @@ void EndLoggedOffConnection(cServerData& server, uint32_t closeByTick, bool give
 
 void LogOffBody(Runtime& runtime, const std::shared_ptr<cServerData>& server, uint32_t closeByTick)
 {
-    const bool givenUp = QueueLogOff(runtime, *server);
-    if (!givenUp)
-        WaitForLogOffs(runtime, {server}, closeByTick);
+    bool givenUp = false;
+    try {
+        givenUp = QueueLogOff(runtime, *server);
+        if (!givenUp)
+            WaitForLogOffs(runtime, {server}, closeByTick);
+    } catch (...) {
+        // The log-off began, so nothing will begin it again: a LOG_OFF that could not be
+        // queued (out of memory) still ends the connection, outright, or its Listener
+        // would run on unstopped. The caller hears of the failure.
+        EndLoggedOffConnection(*server, closeByTick, true);
+        throw;
+    }
     EndLoggedOffConnection(*server, closeByTick, givenUp);
 }
 
@@ -475,7 +484,12 @@ void CloseChannel(Runtime& runtimeRef, const std::shared_ptr<cServerData>& serve
     // Listener found when the connection stopped under it.
     if (server->controlSocket)
         server->controlSocket->GivenUp(&error, &location);
-    LogOffBody(runtimeRef, server, CloseByTick());
+    try {
+        LogOffBody(runtimeRef, server, CloseByTick());
+    } catch (...) {
+        // No LOG_OFF for want of memory; the connection has ended all the same, and the
+        // game hears of it below.
+    }
     VRXLOG(<< "CommandMessageCallback...Server " << server->Id() << " disconnected due to error " << error
            << " from location " << location);
     if (server->commandCallback) {
@@ -491,15 +505,30 @@ void DisconnectAll(Runtime& runtime, std::optional<uint32_t> closeByTick)
     // Every LOG_OFF is queued before any is waited for, and all connections close by the
     // same tick: servers that take nothing add nothing to each other's wait.
     const uint32_t closeBy = closeByTick ? *closeByTick : CloseByTick();
+    const auto servers = runtime.Registry().TakeAll();
     std::vector<std::shared_ptr<cServerData>> loggingOff;
-    std::vector<bool> givenUp;
-    for (const auto& server : runtime.Registry().TakeAll()) {
+    std::vector<char> givenUp;
+    // Room for every server before any log-off begins: a log-off once begun must end its
+    // connection, and storing a server afterwards could fail.
+    loggingOff.reserve(servers.size());
+    givenUp.reserve(servers.size());
+    for (const auto& server : servers) {
         if (!server || !server->BeginLogOff())
             continue;
         loggingOff.push_back(server);
-        givenUp.push_back(QueueLogOff(runtime, *server));
+        givenUp.push_back(true);
     }
-    WaitForLogOffs(runtime, loggingOff, closeBy);
+    try {
+        for (size_t i = 0; i < loggingOff.size(); ++i)
+            givenUp[i] = QueueLogOff(runtime, *loggingOff[i]);
+        WaitForLogOffs(runtime, loggingOff, closeBy);
+    } catch (...) {
+        // Out of memory part-way: every connection whose log-off began still ends, those
+        // whose LOG_OFF may not be queued outright.
+        for (size_t i = 0; i < loggingOff.size(); ++i)
+            EndLoggedOffConnection(*loggingOff[i], closeBy, true);
+        throw;
+    }
     for (size_t i = 0; i < loggingOff.size(); ++i)
-        EndLoggedOffConnection(*loggingOff[i], closeBy, givenUp[i]);
+        EndLoggedOffConnection(*loggingOff[i], closeBy, givenUp[i] != 0);
 }
