@@ -45,11 +45,14 @@ inline char* toString(const std::string& text)
 namespace lounge::testing {
 
 // Keeps every store and file of a test inside one temporary folder; the process-wide
-// registry store points there as well, so nothing reaches the user's own.
+// registry store points there as well, so nothing reaches the user's own. The lounge
+// looks for its game by the game's fixed name: it sees only the processes this test
+// started, never another test's stand-in game of the same name.
 inline void keepProcessInTemp(const QTemporaryDir& dir)
 {
     qputenv("PLATFORM_REGISTRY", (dir.path() + "/process-registry.reg").toLocal8Bit());
     qputenv("PLATFORM_DRIVE_C", (dir.path() + "/drive_c").toLocal8Bit());
+    qputenv("PLATFORM_OWN_PROCESSES", "1");
 }
 
 class Lounge {
