@@ -377,10 +377,45 @@ bool terminateProcess(ProcessId pid, bool force)
     return ::kill(pid, force ? SIGKILL : SIGTERM) == 0;
 }
 
+namespace {
+
+// The ids the snapshot lists: every process, or with PLATFORM_OWN_PROCESSES set this
+// process and its descendants only. Tests set it, so that a test that looks for a
+// program by a fixed name (a game's ".exe") never finds another test's copy of it.
+std::vector<ProcessId> snapshotProcessIds()
+{
+    std::vector<ProcessId> listed = listedProcessIds();
+    const char* own = std::getenv("PLATFORM_OWN_PROCESSES");
+    if (!own || !*own)
+        return listed;
+    std::map<ProcessId, ProcessId> parents;
+    for (const ProcessId pid : listed) {
+        // Field 4 of the stat line, the parent's id, follows the state.
+        const std::string fields = statAfterName(pid);
+        if (fields.size() > 2)
+            parents[pid] = static_cast<ProcessId>(std::strtol(fields.c_str() + 2, nullptr, 10));
+    }
+    const ProcessId self = ::getpid();
+    std::vector<ProcessId> mine;
+    for (const ProcessId pid : listed) {
+        // Up the parent chain to this process; ids end at 0 (or a process gone meanwhile).
+        ProcessId at = pid;
+        for (std::size_t steps = 0; at > 0 && at != self && steps < parents.size(); ++steps) {
+            const auto parent = parents.find(at);
+            at = parent == parents.end() ? 0 : parent->second;
+        }
+        if (at == self)
+            mine.push_back(pid);
+    }
+    return mine;
+}
+
+}  // namespace
+
 std::vector<ProcessEntry> processSnapshot()
 {
     std::vector<ProcessEntry> entries;
-    for (const ProcessId pid : listedProcessIds()) {
+    for (const ProcessId pid : snapshotProcessIds()) {
         const fs::path folder = fs::path("/proc") / std::to_string(pid);
         if (isZombie(pid))
             continue;

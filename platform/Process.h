@@ -83,7 +83,8 @@ struct ProcessEntry {
 
 // The processes running now. A process's name is the file name of its first argument
 // when that names a Windows program (".exe" under Wine, "\" or "/" separators), else
-// the file name of its executable.
+// the file name of its executable. With the environment variable PLATFORM_OWN_PROCESSES
+// set (tests set it) only this process and its descendants are listed.
 std::vector<ProcessEntry> processSnapshot();
 
 // The running processes whose executable name equals `name`, ignoring case as Windows

@@ -71,6 +71,17 @@ pid_t launchedPid(const fs::path& report)
     return 0;
 }
 
+// True once the fake game has written its whole report: the file is made empty as the
+// report is opened, and the lines follow when it is closed.
+bool launchedInFull(const fs::path& report)
+{
+    std::ifstream in(report);
+    std::string line, last;
+    while (std::getline(in, line))
+        last = line;
+    return last == "end";
+}
+
 std::vector<std::string> launchedDescriptors(const fs::path& report)
 {
     std::vector<std::string> fds;
@@ -331,7 +342,7 @@ TEST_F(RoomEndToEnd, RoomsChatSlotsReadyGameStartAndKick)
     std::ofstream(gameFolder / "hold").put('\n');
     game.commandText = "-host $4 -port $3,-name $5 -room $7 -players $2";
     ASSERT_EQ(StartGameServer(1), 0);
-    ASSERT_TRUE(eventually([&] { return fs::exists(gameFolder / "launched.txt"); }));
+    ASSERT_TRUE(eventually([&] { return launchedInFull(gameFolder / "launched.txt"); }));
     ASSERT_TRUE(eventually([&] { return game.gameRunning().size() >= 1; }));
     EXPECT_EQ(game.gameRunning()[0], (std::pair<uint32_t, int32_t>{11, 1}));
     std::ofstream(gameFolder / "release").put('\n');
@@ -366,7 +377,7 @@ TEST_F(RoomEndToEnd, GameStillRunningAtExitIsCollectedWhenItEnds)
     std::ofstream(gameFolder / "hold").put('\n');
     game.commandText = "-room $7";
     ASSERT_EQ(StartGameServer(1), 0);
-    ASSERT_TRUE(eventually([&] { return launchedPid(gameFolder / "launched.txt") > 0; }));
+    ASSERT_TRUE(eventually([&] { return launchedInFull(gameFolder / "launched.txt"); }));
     ASSERT_TRUE(eventually([&] { return game.gameRunning().size() >= 1; }));
     const pid_t pid = launchedPid(gameFolder / "launched.txt");
 
@@ -449,7 +460,7 @@ TEST_F(RoomEndToEnd, TwoExamplePlayers)
     EXPECT_TRUE(bob.waitFor("start\tRace 1\t")) << bob.all();
     bob.send("while you play");
     EXPECT_TRUE(ann.waitFor("chat\tRace 1\tbob\twhile you play"));
-    EXPECT_TRUE(eventually([&] { return fs::exists(gameFolder / "launched.txt"); }));
+    EXPECT_TRUE(eventually([&] { return launchedInFull(gameFolder / "launched.txt"); }));
     EXPECT_EQ(launchedArguments(gameFolder / "launched.txt"),
               (std::vector<std::string>{(gameFolder / "apexline").string(), "-host", "127.0.0.1", "-port", "7000",
                                         "-name", "ann", "-room", "Race 1", "-players", "2"}));

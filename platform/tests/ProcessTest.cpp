@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -64,6 +65,67 @@ bool containsPid(const std::vector<platform::ProcessEntry>& entries, platform::P
 }
 
 constexpr uint32_t kBound = 20000;  // bound of every wait for a fake program
+
+// A program name of this test run's own ("stem-<pid>.exe"): tests that run side by side
+// look up programs by name and must not find each other's.
+std::string ownName(const std::string& stem)
+{
+    return stem + "-" + std::to_string(::getpid()) + ".exe";
+}
+
+// The fake program's log, read through a pipe the program inherits: it writes its last
+// line, "end", once it runs, so that a test can wait until the started process runs the
+// new program (posix_spawn may return while the child is still being replaced).
+class ProgramLog {
+public:
+    ProgramLog()
+    {
+        int ends[2] = {-1, -1};
+        if (::pipe(ends) == 0) {
+            m_read = ends[0];
+            m_write = ends[1];
+            ::fcntl(m_read, F_SETFD, FD_CLOEXEC);
+        }
+        m_env.emplace("FAKE_PROGRAM_LOG", "/dev/fd/" + std::to_string(m_write));
+    }
+    ~ProgramLog()
+    {
+        closeWriteEnd();
+        if (m_read >= 0)
+            ::close(m_read);
+    }
+    ProgramLog(const ProgramLog&) = delete;
+    ProgramLog& operator=(const ProgramLog&) = delete;
+
+    // Once the program was started: no later child gets the pipe.
+    void closeWriteEnd()
+    {
+        if (m_write >= 0)
+            ::close(m_write);
+        m_write = -1;
+    }
+    // The log so far once it holds "end", empty when the program did not get there in time.
+    std::string waitForEnd()
+    {
+        closeWriteEnd();
+        std::string text;
+        for (;;) {
+            if (text.size() >= 4 && text.compare(text.size() - 4, 4, "end\n") == 0)
+                return text;
+            pollfd ready{m_read, POLLIN, 0};
+            char buffer[512];
+            const ssize_t got = ::poll(&ready, 1, static_cast<int>(kBound)) == 1 ? ::read(m_read, buffer, sizeof buffer) : 0;
+            if (got <= 0)
+                return {};
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    int m_read = -1;
+    int m_write = -1;
+    std::optional<ScopedEnv> m_env;
+};
 
 // Ends a fake program that a failed check left running, so that it does not hold the
 // test's output open.
@@ -143,23 +205,27 @@ TEST(Process, OwnArgumentsFollowTheProgramName)
 TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
 {
     TempFolder temp;
-    const fs::path program = copyFake(temp.path(), "apexline.exe");
+    const std::string name = ownName("apexline");
+    const fs::path program = copyFake(temp.path(), name);
     ScopedEnv stay("FAKE_PROGRAM_STAY", "1");
-    ScopedEnv noLog("FAKE_PROGRAM_LOG", std::nullopt);
+    ProgramLog log;
 
     const auto pid = platform::startProgram(program, {}, {});
     ASSERT_TRUE(pid);
     const Reaper reaper{*pid};
+    ASSERT_NE(log.waitForEnd(), "");
     EXPECT_TRUE(platform::isRunning(*pid));
     EXPECT_FALSE(platform::waitForExit(*pid, 0));
-    const auto found = platform::findProcessesByName("APEXLINE.EXE");
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const auto found = platform::findProcessesByName(upper);
     ASSERT_TRUE(containsPid(found, *pid));
     for (const auto& entry : found) {
         if (entry.pid == *pid) {
             EXPECT_EQ(entry.path, program);
         }
     }
-    EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline"), *pid));
+    EXPECT_FALSE(containsPid(platform::findProcessesByName(name.substr(0, name.size() - 4)), *pid));
     const auto isChild = [&] {
         const std::vector<platform::ProcessId> children = platform::childProcesses();
         return std::find(children.begin(), children.end(), *pid) != children.end();
@@ -178,7 +244,7 @@ TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
     EXPECT_FALSE(isChild());
     EXPECT_EQ(platform::processEndDescriptor(*pid), -1);
     EXPECT_FALSE(platform::isRunning(*pid));
-    EXPECT_FALSE(containsPid(platform::findProcessesByName("apexline.exe"), *pid));
+    EXPECT_FALSE(containsPid(platform::findProcessesByName(name), *pid));
 }
 
 // A process whose first argument is a Windows path to an ".exe" (a game under Wine) is
@@ -186,22 +252,77 @@ TEST(Process, RunningProgramIsFoundByNameUntilItEnds)
 TEST(Process, SnapshotNamesWindowsProgramsByTheirExeName)
 {
     ScopedEnv stay("FAKE_PROGRAM_STAY", "1");
-    ScopedEnv noLog("FAKE_PROGRAM_LOG", std::nullopt);
-    std::string first = "C:\\Games\\Apex Line\\ApexLine.exe";
+    ProgramLog log;
+    const std::string name = ownName("ApexLine");
+    std::string first = "C:\\Games\\Apex Line\\" + name;
     char* argv[] = {first.data(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, FAKE_PROGRAM_PATH, nullptr, nullptr, argv, environ), 0);
     const Reaper reaper{pid};
+    ASSERT_NE(log.waitForEnd(), "");
 
-    const auto found = platform::findProcessesByName("apexline.exe");
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto found = platform::findProcessesByName(lower);
     platform::terminateProcess(pid, true);
     platform::waitForExit(pid, kBound);
     ASSERT_TRUE(containsPid(found, pid));
     for (const auto& entry : found) {
         if (entry.pid == pid) {
-            EXPECT_EQ(entry.name, "ApexLine.exe");
+            EXPECT_EQ(entry.name, name);
             EXPECT_EQ(entry.path.string(), first);
         }
+    }
+}
+
+// With PLATFORM_OWN_PROCESSES set the snapshot lists this process's descendants only: a
+// program of the same name that another process started is passed by.
+TEST(Process, SnapshotOfOwnProcessesPassesOthersBy)
+{
+    TempFolder temp;
+    const std::string name = ownName("ownonly");
+    const fs::path program = copyFake(temp.path(), name);
+    ScopedEnv stay("FAKE_PROGRAM_STAY", "1");
+
+    // Another process's copy: started by a child that ends at once, so that it is no
+    // descendant of this process.
+    pid_t other = 0;
+    {
+        ProgramLog log;
+        int ids[2];
+        ASSERT_EQ(::pipe(ids), 0);
+        const pid_t middle = ::fork();
+        ASSERT_GE(middle, 0);
+        if (middle == 0) {
+            ::close(ids[0]);
+            const auto started = platform::startProgram(program, {}, {});
+            const pid_t id = started ? *started : 0;
+            const bool told = ::write(ids[1], &id, sizeof id) == static_cast<ssize_t>(sizeof id);
+            ::_exit(told ? 0 : 1);
+        }
+        ::close(ids[1]);
+        EXPECT_EQ(::read(ids[0], &other, sizeof other), static_cast<ssize_t>(sizeof other));
+        ::close(ids[0]);
+        EXPECT_EQ(platform::waitForExit(middle, kBound), 0);
+        ASSERT_GT(other, 0);
+        ASSERT_NE(log.waitForEnd(), "");
+    }
+    struct Ender {
+        pid_t pid;
+        ~Ender() { ::kill(pid, SIGKILL); }
+    } ender{other};
+
+    ProgramLog log;
+    const auto own = platform::startProgram(program, {}, {});
+    ASSERT_TRUE(own);
+    const Reaper reaper{*own};
+    ASSERT_NE(log.waitForEnd(), "");
+    EXPECT_TRUE(containsPid(platform::findProcessesByName(name), other));
+    {
+        ScopedEnv scope("PLATFORM_OWN_PROCESSES", "1");
+        const auto found = platform::findProcessesByName(name);
+        EXPECT_FALSE(containsPid(found, other));
+        EXPECT_TRUE(containsPid(found, *own));
     }
 }
 
@@ -257,14 +378,15 @@ TEST(Process, RefusesMissingProgramOrFolder)
 TEST(Process, SnapshotSurvivesProcessesEndingMeanwhile)
 {
     TempFolder temp;
-    const fs::path program = copyFake(temp.path(), "short.exe");
+    const std::string name = ownName("short");
+    const fs::path program = copyFake(temp.path(), name);
     ScopedEnv noLog("FAKE_PROGRAM_LOG", std::nullopt);
     ScopedEnv noStay("FAKE_PROGRAM_STAY", std::nullopt);
     std::vector<platform::ProcessId> pids;
     for (int round = 0; round < 40; ++round) {
         if (const auto pid = platform::startProgram(program, {}, {}))
             pids.push_back(*pid);
-        EXPECT_NO_THROW(platform::findProcessesByName("short.exe"));
+        EXPECT_NO_THROW(platform::findProcessesByName(name));
     }
     for (platform::ProcessId pid : pids)
         EXPECT_EQ(platform::waitForExit(pid, kBound), 0);

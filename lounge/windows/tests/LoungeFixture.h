@@ -21,6 +21,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPixmap>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -45,11 +47,14 @@ inline char* toString(const std::string& text)
 namespace lounge::testing {
 
 // Keeps every store and file of a test inside one temporary folder; the process-wide
-// registry store points there as well, so nothing reaches the user's own.
+// registry store points there as well, so nothing reaches the user's own. The lounge
+// looks for its game by the game's fixed name: it sees only the processes this test
+// started, never another test's stand-in game of the same name.
 inline void keepProcessInTemp(const QTemporaryDir& dir)
 {
     qputenv("PLATFORM_REGISTRY", (dir.path() + "/process-registry.reg").toLocal8Bit());
     qputenv("PLATFORM_DRIVE_C", (dir.path() + "/drive_c").toLocal8Bit());
+    qputenv("PLATFORM_OWN_PROCESSES", "1");
 }
 
 class Lounge {
@@ -115,6 +120,24 @@ public:
         for (const ServerSlot& slot : servers)
             table.addserver(slot.name, slot.host, parsePort(slot.port).value_or(0));
         QVERIFY(writeserverfile(table, file));
+    }
+
+    // Saves a window's picture in the test's own folder and puts a copy beside the test
+    // program for people to look at, by renaming it into place: runs of the same test
+    // program side by side (stress rounds, two builds' runs) never read each other's
+    // half-written picture. The test's own file, empty when it could not be saved.
+    QString saveShot(const QPixmap& shot, const QString& name) const
+    {
+        const QString own = root.filePath(name);
+        if (!shot.save(own, "PNG"))
+            return {};
+        const std::string shown = (QCoreApplication::applicationDirPath() + QLatin1Char('/') + name).toStdString();
+        const std::string part = shown + ".part" + std::to_string(QCoreApplication::applicationPid());
+        std::error_code ec;
+        std::filesystem::copy_file(own.toStdString(), part, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec)
+            std::filesystem::rename(part, shown, ec);
+        return own;
     }
 
     std::vector<std::string> chatLines() const

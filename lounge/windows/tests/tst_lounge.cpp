@@ -419,8 +419,8 @@ void LoungeTest::screenshotOfLoggedInLounge()
     form1().ListView1Click();
     QTRY_VERIFY(!form1().Edit6->text().isEmpty());
     const QPixmap shot = form1().grab();
-    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden-lounge.png");
-    QVERIFY(shot.save(file, "PNG"));
+    const QString file = m_lounge->saveShot(shot, QStringLiteral("raceden-lounge.png"));
+    QVERIFY(!file.isEmpty());
     QVERIFY(QFileInfo(file).size() > 0);
 }
 
