@@ -5,11 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace platform {
 
 std::string sharedPageName(const std::string& baseName)
 {
-    return "/" + baseName + "." + std::to_string(::geteuid());
+    std::string name = "/" + baseName + "." + std::to_string(::geteuid());
+    // A test keeps its processes' page apart from every other process of the user.
+    if (const char* scope = std::getenv("PLATFORM_SHARED_SCOPE"); scope && *scope && !std::strchr(scope, '/'))
+        name += std::string(".") + scope;
+    return name;
 }
 
 bool mapSharedPage(void* page, const std::string& name)

@@ -9,7 +9,10 @@ namespace platform {
 
 inline constexpr std::size_t kSharedPageSize = 4096;
 
-// The object name for a base name, made per user ("/<base>.<uid>").
+// The object name for a base name, made per user ("/<base>.<uid>"). With the environment
+// variable PLATFORM_SHARED_SCOPE set (tests set it, and their child processes inherit it),
+// its value is appended ("/<base>.<uid>.<scope>"), so that only the processes of that
+// scope share the page.
 std::string sharedPageName(const std::string& baseName);
 
 // Maps the named object over the page at `page` (page-aligned, kSharedPageSize bytes that

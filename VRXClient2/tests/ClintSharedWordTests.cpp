@@ -26,7 +26,9 @@ namespace {
 // Runs the probe program on the library; its output (the value it saw), or "" when it failed.
 std::string probe(const std::vector<std::string>& arguments)
 {
-    const std::string output = "probe-output.txt";
+    // In a folder of this run's own: other runs of this test may probe at the same time.
+    const bindertest::TempFolder folder;
+    const std::string output = (folder.path() / "probe-output.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -53,6 +55,9 @@ std::string probe(const std::vector<std::string>& arguments)
 
 TEST(SharedWord, NumberOfProcessesIsOneWordForEveryProcess)
 {
+    // Every process of the user that loads the library counts itself in the word: this
+    // test and its probe share a page of their own, which no other test's process moves.
+    const bindertest::ScopedEnvironment scope("PLATFORM_SHARED_SCOPE", "word-test-" + std::to_string(::getpid()));
     const platform::ModuleHandle library = platform::LoadLibrary(VRXCLINT_LIBRARY_PATH);
     ASSERT_NE(library, nullptr);
     auto* word = reinterpret_cast<int32_t*>(platform::GetProcAddress(library, "NumberOfProcesses"));
@@ -69,6 +74,7 @@ TEST(SharedWord, NumberOfProcessesIsOneWordForEveryProcess)
     ASSERT_EQ(::stat(object.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     platform::FreeLibrary(library);
+    platform::removeSharedPage(platform::sharedPageName("VRXClint.NumberOfProcesses"));
 }
 
 TEST(LibraryMessageBoxTest, GoesToTheLogTheDebuggerAndTheBox)
