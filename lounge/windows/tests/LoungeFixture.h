@@ -18,6 +18,7 @@
 #include "platform/qt/Sound.h"
 #include "platform/qt/TextConvert.h"
 #include "platform/qt/WebAddress.h"
+#include "platform/qt/tests/WindowShot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,24 +121,6 @@ public:
         for (const ServerSlot& slot : servers)
             table.addserver(slot.name, slot.host, parsePort(slot.port).value_or(0));
         QVERIFY(writeserverfile(table, file));
-    }
-
-    // Saves a window's picture in the test's own folder and puts a copy beside the test
-    // program for people to look at, by renaming it into place: runs of the same test
-    // program side by side (stress rounds, two builds' runs) never read each other's
-    // half-written picture. The test's own file, empty when it could not be saved.
-    QString saveShot(const QPixmap& shot, const QString& name) const
-    {
-        const QString own = root.filePath(name);
-        if (!shot.save(own, "PNG"))
-            return {};
-        const std::string shown = (QCoreApplication::applicationDirPath() + QLatin1Char('/') + name).toStdString();
-        const std::string part = shown + ".part" + std::to_string(QCoreApplication::applicationPid());
-        std::error_code ec;
-        std::filesystem::copy_file(own.toStdString(), part, std::filesystem::copy_options::overwrite_existing, ec);
-        if (!ec)
-            std::filesystem::rename(part, shown, ec);
-        return own;
     }
 
     std::vector<std::string> chatLines() const

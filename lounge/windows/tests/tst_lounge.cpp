@@ -419,7 +419,7 @@ void LoungeTest::screenshotOfLoggedInLounge()
     form1().ListView1Click();
     QTRY_VERIFY(!form1().Edit6->text().isEmpty());
     const QPixmap shot = form1().grab();
-    const QString file = m_lounge->saveShot(shot, QStringLiteral("raceden-lounge.png"));
+    const QString file = windowtest::saveShot(shot, QStringLiteral("raceden-lounge.png"));
     QVERIFY(!file.isEmpty());
     QVERIFY(QFileInfo(file).size() > 0);
 }

@@ -363,7 +363,7 @@ void MainWindowTest::screenshotOfMainWindow()
     form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form1));
     const QPixmap shot = form1.grab();
-    const QString file = m_lounge->saveShot(shot, QStringLiteral("raceden-main.png"));
+    const QString file = windowtest::saveShot(shot, QStringLiteral("raceden-main.png"));
     QVERIFY(!file.isEmpty());
     QVERIFY(QFileInfo(file).size() > 0);
     const QImage image(file);
@@ -394,7 +394,7 @@ void MainWindowTest::screenshotOfMainWindow()
     QVERIFY(shown.endsWith(QStringLiteral("Copy/")));
     QCOMPARE(pathBox->toolTip(), longPath);
     QCOMPARE(pathBox->text(), longPath);
-    const QString optionsFile = m_lounge->saveShot(options.grab(), QStringLiteral("raceden-options.png"));
+    const QString optionsFile = windowtest::saveShot(options.grab(), QStringLiteral("raceden-options.png"));
     QVERIFY(!optionsFile.isEmpty());
     QVERIFY(QFileInfo(optionsFile).size() > 0);
     options.hide();
@@ -443,12 +443,12 @@ void MainWindowTest::minimumSizeCutsNoCaption()
     QVERIFY2(form1.ListView1->columnWidth(2) >= description, qPrintable(QString::number(form1.ListView1->columnWidth(2))));
     QVERIFY2(form1.Edit3->width() >= kChatInputMinimumWidth, qPrintable(QString::number(form1.Edit3->width())));
 
-    QVERIFY(!m_lounge->saveShot(form1.grab(), QStringLiteral("raceden-main-minimum.png")).isEmpty());
+    QVERIFY(!windowtest::saveShot(form1.grab(), QStringLiteral("raceden-main-minimum.png")).isEmpty());
     // A small desktop's whole screen.
     form1.resize(800, 600);
     QCoreApplication::processEvents();
     QVERIFY(form1.ListView1->columnWidth(2) >= description);
-    QVERIFY(!m_lounge->saveShot(form1.grab(), QStringLiteral("raceden-main-800x600.png")).isEmpty());
+    QVERIFY(!windowtest::saveShot(form1.grab(), QStringLiteral("raceden-main-800x600.png")).isEmpty());
     form1.hide();
 }
 

@@ -32,8 +32,7 @@ void saveShot(QWidget& window, const char* name)
 {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QString file = QCoreApplication::applicationDirPath() + "/" + QString::fromLatin1(name);
-    QVERIFY(window.grab().save(file, "PNG"));
+    QVERIFY(!windowtest::saveShot(window.grab(), QString::fromLatin1(name)).isEmpty());
     window.hide();
 }
 
@@ -349,8 +348,7 @@ void PeripheryTest::creditsAndScreenshots()
     QTimer::singleShot(0, this, [&credits] {
         QCOMPARE(credits.ListBox1->count(), 14);
         QCOMPARE(credits.ListBox2->count(), 30);
-        const QString file = QCoreApplication::applicationDirPath() + "/raceden-credits.png";
-        QVERIFY(credits.grab().save(file, "PNG"));
+        QVERIFY(!windowtest::saveShot(credits.grab(), QStringLiteral("raceden-credits.png")).isEmpty());
         credits.DsFancyButton1Click();
     });
     form1().DsFancyButton17Click();

@@ -114,8 +114,7 @@ void RaceModeWindowTest::raceWindowHidesTheLoungeWithTheKeepAliveTimer()
         hidden = !form1.isVisible();
         timing = form1.Timer2->isActive();
         QVERIFY(QTest::qWaitForWindowExposed(&raceWindow));
-        shotFile = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden-race-window.png");
-        raceWindow.grab().save(shotFile, "PNG");
+        shotFile = windowtest::saveShot(raceWindow.grab(), QStringLiteral("raceden-race-window.png"));
         QTest::mouseClick(&raceWindow, Qt::LeftButton);  // a click anywhere ends race mode
     });
     form1.raceMode().hostRace();

@@ -2,9 +2,10 @@
 // button or check box needs room for its text (a word-wrapped label the height its lines
 // take at its width), a read-only or disabled line box room for the text it shows; each
 // lies inside the window and inside every widget around it, and no two overlap; a list's
-// column headings show whole. The
-// checks save the window's picture in the test program's folder.
+// column headings show whole. The checks save the window's picture with saveShot.
 #pragma once
+
+#include "platform/qt/tests/WindowShot.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -142,8 +143,7 @@ inline void checkTextsAndSave(QWidget& window, const QString& name)
     QCoreApplication::processEvents();
     const QStringList cut = windowtest::cutTexts(window);
     QVERIFY2(cut.isEmpty(), qPrintable(name + ": " + cut.join(QStringLiteral("; "))));
-    const QString file = QCoreApplication::applicationDirPath() + "/" + name + ".png";
-    QVERIFY(window.grab().save(file, "PNG"));
+    QVERIFY(!saveShot(window.grab(), name + QStringLiteral(".png")).isEmpty());
 }
 
 // Shows the window at its default size and then on a small screen's whole area (a

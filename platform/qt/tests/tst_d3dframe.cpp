@@ -5,6 +5,7 @@
 
 #include "platform/d3d8/Direct3D8.h"
 #include "platform/qt/D3DFrameWidget.h"
+#include "platform/qt/tests/WindowShot.h"
 
 class D3DFrameTest : public QObject {
     Q_OBJECT
@@ -33,8 +34,7 @@ private slots:
         QTRY_VERIFY(!window.frame().isNull());
 
         const QPixmap shot = window.grab();
-        const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/d3d8-frame.png");
-        QVERIFY(shot.save(file, "PNG"));
+        QVERIFY(!windowtest::saveShot(shot, QStringLiteral("d3d8-frame.png")).isEmpty());
         const QImage image = shot.toImage();
         QCOMPARE(image.pixelColor(5, 5), QColor(0x21, 0x61, 0xC6));  // 0x2060C0 cut to 5-6-5 bits
         QCOMPARE(image.pixelColor(80, 60), QColor(0xFF, 0xFF, 0x00));

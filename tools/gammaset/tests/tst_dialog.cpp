@@ -1,5 +1,6 @@
 // The gamma dialog as a user drives it, with a recording screen in place of the display.
 #include "platform/qt/UpDown.h"
+#include "platform/qt/tests/WindowShot.h"
 #include "tools/gammaset/GammaDialog.h"
 
 #include <QApplication>
@@ -101,8 +102,7 @@ void GammaDialogTest::screenshot()
     QTest::mouseClick(dialog.Spin1->upButton(), Qt::LeftButton);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/gammaset-dialog.png");
-    QVERIFY(dialog.grab().save(file, "PNG"));
+    QVERIFY(!windowtest::saveShot(dialog.grab(), QStringLiteral("gammaset-dialog.png")).isEmpty());
     // Every text fits: the note wraps inside the dialog and no button is cut.
     for (QPushButton* button : {dialog.button1, dialog.button1000, dialog.button2})
         QVERIFY(button->width() >= button->sizeHint().width());

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/tests/WindowShot.h"
 #include "tests/peers/XvfbServer.h"
 
 // Xlib's macros clash with names in the test framework: last.
@@ -177,7 +178,7 @@ void RendpickDemoTest::showsTheModeWindowInTheDemoFolder()
     }
     QVERIFY2(window, "no window named rendpick showed");
     QVERIFY(!picture.isNull());
-    QVERIFY(picture.save(QCoreApplication::applicationDirPath() + QStringLiteral("/rendpick-demo.png"), "PNG"));
+    QVERIFY(!windowtest::saveShot(picture, QStringLiteral("rendpick-demo.png")).isEmpty());
 
     watch.close(window);
     QVERIFY(rendpick.waitForFinished(std::chrono::milliseconds(kTimeout).count()));

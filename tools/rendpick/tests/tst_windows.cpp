@@ -1,5 +1,6 @@
 // rendpick's two windows as a user drives them, against a temporary install with a
 // generated archive; screenshots land beside the test program.
+#include "platform/qt/tests/WindowShot.h"
 #include "tools/rendpick/Run3Dfrm.h"
 #include "tools/rendpick/choose3dmode.h"
 
@@ -136,15 +137,14 @@ void RendpickWindowsTest::screenshots()
     choose3dmode modes(*m_install->program);
     modes.show();
     QVERIFY(QTest::qWaitForWindowExposed(&modes));
-    const QString dir = QCoreApplication::applicationDirPath();
-    QVERIFY(modes.grab().save(dir + QStringLiteral("/rendpick-choose3dmode.png"), "PNG"));
+    QVERIFY(!windowtest::saveShot(modes.grab(), QStringLiteral("rendpick-choose3dmode.png")).isEmpty());
 
     Run3Dfrm renderers(*m_install->program);
     renderers.Form_Load();
     renderers.cmbD3da->setCurrentIndex(0);
     renderers.show();
     QVERIFY(QTest::qWaitForWindowExposed(&renderers));
-    QVERIFY(renderers.grab().save(dir + QStringLiteral("/rendpick-Run3Dfrm.png"), "PNG"));
+    QVERIFY(!windowtest::saveShot(renderers.grab(), QStringLiteral("rendpick-Run3Dfrm.png")).isEmpty());
     // The labels' texts fit their width.
     for (QLabel* label : {renderers.lblFirst, renderers.lblReg})
         QVERIFY(label->height() >= label->heightForWidth(label->width()));

@@ -507,7 +507,7 @@ void EarlierLoungeTest::screenshotLoggedIn()
     QTRY_VERIFY(chatHas("Whisper from bob: ready when you are"));
     // Every text shows whole at the default size and on a small screen.
     windowtest::checkWindow(*m_form, "raceden2-main");
-    QVERIFY(QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/raceden2-main.png")).size() > 0);
+    QVERIFY(QFileInfo(windowtest::ownShot(QStringLiteral("raceden2-main.png"))).size() > 0);
 }
 
 int main(int argc, char** argv)

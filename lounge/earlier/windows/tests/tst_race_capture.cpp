@@ -236,7 +236,7 @@ void RaceCaptureTest::hostRace(const std::function<bool()>& done, const RaceStar
             if (!m_captureLine.isEmpty()) {
                 m_captureCut = windowtest::cutTexts(*host);
                 // The window as the user sees it with the line.
-                host->grab().save(QCoreApplication::applicationDirPath() + "/raceden2-race-host-capture-fault.png");
+                windowtest::saveShot(host->grab(), QStringLiteral("raceden2-race-host-capture-fault.png"));
             }
             if (start.whenShown)
                 start.whenShown();

@@ -104,8 +104,7 @@ void HistoryTest::tenThousandRowsFiltersAndDetails()
     QCOMPARE(history.ComboBox2->count(), 3);  // Any, Rover, Hawk
     QCOMPARE(history.model().data(history.model().index(0, 7), Qt::DisplayRole).toString(), QStringLiteral("10000"));
 
-    const QString shot = QCoreApplication::applicationDirPath() + "/raceden-history.png";
-    QVERIFY(history.grab().save(shot, "PNG"));
+    QVERIFY(!windowtest::saveShot(history.grab(), QStringLiteral("raceden-history.png")).isEmpty());
 
     // Filters apply at "Refresh" and keep their choice.
     history.ComboBox1->setCurrentText(QStringLiteral("Dune Sprint"));
@@ -137,7 +136,7 @@ void HistoryTest::tenThousandRowsFiltersAndDetails()
         const int needed = box->fontMetrics().horizontalAdvance(box->text()) + 2 * 2 + 2 * frame;
         QVERIFY2(box->width() >= needed, qPrintable(box->objectName() + " cuts " + box->text()));
     }
-    QVERIFY(history.grab().save(QCoreApplication::applicationDirPath() + "/raceden-history-car.png", "PNG"));
+    QVERIFY(!windowtest::saveShot(history.grab(), QStringLiteral("raceden-history-car.png")).isEmpty());
     QStringList parts;
     for (int i = 0; i < history.ListBox1->count(); ++i)
         parts << history.ListBox1->item(i)->text();

@@ -90,8 +90,7 @@ void ReplayViewTest::rowsShowTheirOwnCarsAndTheCheckLightsLamps()
     QCOMPARE(view.Leds[2]->color(), QColor(Qt::red));
     QVERIFY(!view.Leds[1]->value());
 
-    const QString shot = QCoreApplication::applicationDirPath() + QStringLiteral("/raceden-replay-view.png");
-    QVERIFY(view.grab().save(shot, "PNG"));
+    QVERIFY(!windowtest::saveShot(view.grab(), QStringLiteral("raceden-replay-view.png")).isEmpty());
 
     // "Load" of another file fills the window anew, lamps off.
     SyntheticReplay other;
