@@ -15,33 +15,36 @@ public:
     // made, and nothing was queued.
     int32_t AppendCopied(const void* element, const char* hint = nullptr)
     {
-        // Held across the append (the lock is re-entrant), so that a failed copy noted by
-        // MakeElement is this append's; its node goes again.
-        Lock();
-        m_copyFailed = false;
-        int32_t appended = Append(element, hint);
-        if (appended == 1 && m_copyFailed) {
-            EmptyCell empty;
-            RemoveByKey(element, &empty);
-            appended = 0;
-        }
-        Unlock();
-        return appended;
+        // The copy is made first, here, and handed to the append through this thread's
+        // slot: a copy that cannot be made queues nothing, whatever other threads append
+        // meanwhile, and needs no lock of the queue's (a queue may have none).
+        void* copy = MakeElement(element, hint);
+        if (element && !copy)
+            return 0;
+        t_made = MadeCopy{true, copy};
+        const int32_t appended = Append(element, hint);
+        const bool used = !t_made.pending;
+        t_made = MadeCopy{false, nullptr};
+        if (!used)
+            DeleteElement(copy);  // no node could be made: the copy was never queued
+        return appended == 1 && used ? 1 : 0;
     }
 
 protected:
     void* MakeElement(const void* source, const char* hint) override
     {
-        void* copy = cQ::MakeElement(source, hint);
-        m_copyFailed = source && !copy;
-        return copy;
+        if (t_made.pending) {
+            t_made.pending = false;
+            return t_made.copy;
+        }
+        return cQ::MakeElement(source, hint);
     }
 
 private:
-    // Matches the node whose copy could not be made.
-    struct EmptyCell : cQKeyCriteria {
-        int32_t Test(const void*, void* element) override { return element == nullptr ? 1 : 0; }
+    // The copy AppendCopied made, until its append takes it.
+    struct MadeCopy {
+        bool pending;  // thread-local storage starts zeroed: nothing pending
+        void* copy;
     };
-
-    bool m_copyFailed = false;  // guarded by the queue's lock
+    static inline thread_local MadeCopy t_made;
 };
