@@ -37,6 +37,10 @@ if(SUITE_BUILD_TESTS)
   add_custom_target(suite_threaded_tests)
 endif()
 
+# A test's time-out only ends one that hangs: the heaviest tests take over a minute and a
+# half in a sanitizer build on a machine running four tests per core (scripts/stress).
+set(SUITE_TEST_TIMEOUT 300)
+
 # suite_gtest(<name> SOURCES ... LIBS ... [LABELS ...])
 # One GoogleTest executable, registered with CTest test by test.
 function(suite_gtest name)
@@ -61,7 +65,7 @@ function(suite_gtest name)
   string(REPLACE ";" "-" labels "${ARG_LABELS}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 120 LABELS "${labels}")
+    PROPERTIES TIMEOUT ${SUITE_TEST_TIMEOUT} LABELS "${labels}")
 endfunction()
 
 # suite_qtest(<name> SOURCES ... LIBS ... [LABELS ...])
@@ -76,7 +80,7 @@ function(suite_qtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test suite_warnings)
   suite_use_qt_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${SUITE_TEST_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
