@@ -2,9 +2,11 @@
 // neither the other servers nor its own order, and an unload sends what the game queued
 // before it logs off.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -261,19 +263,25 @@ TEST_F(Sender, UnloadSendsTheQueuedMessagesBeforeLoggingOff)
 }
 
 // The log of the test that reads it, apart from the library's default log, which the
-// other tests of this program, run at the same time in the same folder, open anew.
-constexpr const char* kOwnLog = "vrxdll_sender_given_up_test.txt";
+// other tests of this program, run at the same time in the same folder, open anew; named
+// after the process, as other runs of this very test (another build's, a stress round's)
+// may share the folder too.
+const std::string& ownLog()
+{
+    static const std::string name = "vrxdll_sender_given_up_test-" + std::to_string(::getpid()) + ".txt";
+    return name;
+}
 
 std::string libraryLog()
 {
-    std::ifstream in(kOwnLog, std::ios::binary);
+    std::ifstream in(ownLog(), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST_F(Sender, AServerGivenUpInTheMiddleOfAFloodIsLostAtOnceAndGetsOnlyWholeMessages)
 {
     CloseLog();
-    OpenLog(kOwnLog);
+    OpenLog(ownLog().c_str());
     useFakeClock();
     const int32_t id = connect();
     ASSERT_GE(id, 0);
@@ -306,6 +314,7 @@ TEST_F(Sender, AServerGivenUpInTheMiddleOfAFloodIsLostAtOnceAndGetsOnlyWholeMess
     const std::string log = libraryLog();
     EXPECT_NE(log.find("disconnected due to error 10060 from location 6000"), std::string::npos);
     EXPECT_NE(log.find("Sender gave up the connection of Server " + std::to_string(id)), std::string::npos);
+    std::remove(ownLog().c_str());
 }
 
 TEST_F(Sender, UnloadOrLogOffWhileTheServerEchoesDeliversEveryMessageAndThenTheLogOff)
