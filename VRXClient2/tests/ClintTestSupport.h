@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "VRXClient2/include/VRXClint.h"
+#include "VRXClient2/tests/Eventually.h"
 
 namespace clinttest {
 
@@ -23,18 +24,6 @@ void setSystemValue(const std::string& name, const std::string& value);
 void removeSystemValue(const std::string& name);
 // The library's log so far ("VRXClient_Log.txt" in the tests' working folder).
 std::string logText();
-// Polls until the condition holds; false after `bound` of real time.
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(20))
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 // The state letter of a process ('Z': ended and not collected), 0 when there is none.
 char processState(int pid);
 

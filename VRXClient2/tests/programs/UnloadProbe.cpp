@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "VRXClient2/include/VRXClint.h"
+#include "VRXClient2/tests/Eventually.h"
 #include "VRXClient2/tests/fakes/FakeSystemLibrary.h"
 
 namespace fs = std::filesystem;
@@ -119,18 +120,6 @@ bool mapped(const std::string& library)
     return false;
 }
 
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // The failure, and the library's log (in the working folder) to tell why.
 int fail(int code, const char* what)
 {
@@ -187,13 +176,13 @@ int main(int argc, char** argv)
     if (!waitFor([] { return g_gameStarting; }))
         return fail(7, "the game was not started");
     int gamePid = 0;
-    if (!eventually([&] {
+    if (!clinttest::eventually([&] {
             std::ifstream report(gameFolder / "launched.txt");
             std::string line;
             if (std::getline(report, line) && line.rfind("pid=", 0) == 0)
                 gamePid = std::stoi(line.substr(4));
             return gamePid > 0;
-        }))
+        }, kBound))
         return fail(8, "the game did not run");
     std::ofstream(gameFolder / "release").put('\n');
     if (!waitFor([] { return g_inCallback; }))
@@ -207,10 +196,10 @@ int main(int argc, char** argv)
         return fail(11, "the callback did not return");
     if (g_callbackFailed)
         return fail(12, "the callback could not do its part");
-    if (!eventually([&] { return !mapped(libraryPath); }))
+    if (!clinttest::eventually([&] { return !mapped(libraryPath); }, kBound))
         return fail(13, "the library stayed mapped");
     const fs::path game = fs::path("/proc") / std::to_string(gamePid);
-    if (!eventually([&] { return !fs::exists(game); }))
+    if (!clinttest::eventually([&] { return !fs::exists(game); }, kBound))
         return fail(14, "the game was not collected");
     // The watcher's thread may still be on its way out after the unload it ran: the
     // process ends without tearing down what that thread may still touch.

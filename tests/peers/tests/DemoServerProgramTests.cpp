@@ -14,10 +14,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -103,14 +105,38 @@ private:
     pid_t m_pid = 0;
 };
 
+// A frame the server cannot read and the line it logs for it.
+struct BrokenFrame {
+    std::string frame;
+    std::string logged;
+};
+
+// Sends each broken frame on one connection, followed by `next`: each frame is logged as
+// its line, and `next` is still the first thing answered (`answered` checks the answer).
+void expectLoggedThenNextAnswered(DemoServerProgram& server, const std::vector<BrokenFrame>& cases,
+                                  const std::string& next,
+                                  const std::function<void(const Client::Message&)>& answered)
+{
+    Client client(server.port);
+    ASSERT_TRUE(client.connected);
+    std::size_t logged = 0;
+    for (const auto& [frame, line] : cases) {
+        ASSERT_TRUE(client.send(frame));
+        const std::string said = server.complaints(++logged);
+        EXPECT_NE(said.find(line + "\n"), std::string::npos) << said;
+        ASSERT_TRUE(client.send(next));
+        const auto answer = client.next(10s);
+        ASSERT_TRUE(answer.has_value());
+        answered(*answer);
+    }
+    EXPECT_TRUE(server.running());
+}
+
 TEST(DemoServerProgramTest, LobbyLogsAndDropsFramesItCannotRead)
 {
     DemoServerProgram lobby(LOBBY_DEMO_SERVER_PATH, {"--port", "0", "--quiet"});
     ASSERT_NE(lobby.port, 0);
-    const struct {
-        std::string frame;
-        std::string logged;
-    } cases[] = {
+    const std::vector<BrokenFrame> cases = {
         // LOGIN cut off inside the user name.
         {bytes({0x01, 0x00, 0x00, 0x0E, 0, 0, 0, 7, 0, 0, 0, 4, 'a', 'n'}),
          "lobby-demo-server: cannot read message 0x0100 of connection 0 (its login body is too short): "
@@ -124,31 +150,18 @@ TEST(DemoServerProgramTest, LobbyLogsAndDropsFramesItCannotRead)
          "lobby-demo-server: cannot read message 0x0302 of connection 0 (its length 2 is shorter than its "
          "header): \\x03\\x02\\x00\\x02"},
     };
-    Client client(lobby.port);
-    ASSERT_TRUE(client.connected);
-    std::size_t logged = 0;
-    for (const auto& [frame, line] : cases) {
-        ASSERT_TRUE(client.send(frame));
-        const std::string said = lobby.complaints(++logged);
-        EXPECT_NE(said.find(line + "\n"), std::string::npos) << said;
-        // The channel list request after it is the first thing answered.
-        ASSERT_TRUE(client.send(bytes({0x03, 0x02, 0x00, 0x04})));
-        const auto answer = client.next(10s);
-        ASSERT_TRUE(answer.has_value());
-        EXPECT_EQ(answer->opcode, 0x401);
-        EXPECT_EQ(answer->body.substr(0, 8), bytes({0, 0, 0x03, 0x40, 0, 0, 0, 6}));
-    }
-    EXPECT_TRUE(lobby.running());
+    // The channel list request after each is the first thing answered.
+    expectLoggedThenNextAnswered(lobby, cases, bytes({0x03, 0x02, 0x00, 0x04}), [](const Client::Message& answer) {
+        EXPECT_EQ(answer.opcode, 0x401);
+        EXPECT_EQ(answer.body.substr(0, 8), bytes({0, 0, 0x03, 0x40, 0, 0, 0, 6}));
+    });
 }
 
 TEST(DemoServerProgramTest, LoginServerLogsAndDropsRequestsItCannotRead)
 {
     DemoServerProgram login(LOGIN_DEMO_SERVER_PATH, {"--port", "0"});
     ASSERT_NE(login.port, 0);
-    const struct {
-        std::string frame;
-        std::string logged;
-    } cases[] = {
+    const std::vector<BrokenFrame> cases = {
         // A login header shorter than itself.
         {bytes({0x05, 0x01, 0x00, 0x02}),
          "login-demo-server: cannot read request 0x0501 of connection 1 (its length 2 is shorter than its "
@@ -162,21 +175,12 @@ TEST(DemoServerProgramTest, LoginServerLogsAndDropsRequestsItCannotRead)
          "login-demo-server: cannot read request 0x0503 of connection 1 (no request this server answers): "
          "\\x05\\x03\\x00\\x08\\x00\\x00\\x00\\x01"},
     };
-    Client client(login.port);
-    ASSERT_TRUE(client.connected);
-    std::size_t logged = 0;
-    for (const auto& [frame, line] : cases) {
-        ASSERT_TRUE(client.send(frame));
-        const std::string said = login.complaints(++logged);
-        EXPECT_NE(said.find(line + "\n"), std::string::npos) << said;
-        // A game logout after it is the first thing answered: 0x0207.
-        ASSERT_TRUE(client.send(bytes({0x05, 0x0F, 0x00, 0x08, 0, 0, 0x03, 0xE9})));
-        const auto answer = client.next(10s);
-        ASSERT_TRUE(answer.has_value());
-        EXPECT_EQ(answer->opcode, 0x0207);
-        EXPECT_EQ(answer->body, "");
-    }
-    EXPECT_TRUE(login.running());
+    // A game logout after each is the first thing answered: 0x0207.
+    expectLoggedThenNextAnswered(login, cases, bytes({0x05, 0x0F, 0x00, 0x08, 0, 0, 0x03, 0xE9}),
+                                 [](const Client::Message& answer) {
+                                     EXPECT_EQ(answer.opcode, 0x0207);
+                                     EXPECT_EQ(answer.body, "");
+                                 });
 }
 
 }  // namespace
