@@ -50,16 +50,17 @@ ConfinedFolder::Name one(const char* name)
 }
 
 // The components of a name from the patch server that may be moved from the stage into
-// the target folder; nothing (logged) for a name that could lead elsewhere, that names
-// the stage's own files or that would land inside the stage.
+// the target folder; nothing (logged) for a name that could lead elsewhere, that would
+// land inside the stage, or that names the stage's own files or passes through one of
+// their names ("locked.txt\a.txt" would make the stage hold a folder where the install
+// writes its list of locked files).
 std::optional<ConfinedFolder::Name> checkedName(const std::string& name)
 {
     std::optional<ConfinedFolder::Name> components = platform::SplitConfinedName(name);
     if (components) {
         const std::string& first = components->front();
-        const bool own = components->size() == 1 &&
-                         (sameName(first, kManifest) || sameName(first, kReLoc) ||
-                          sameName(first, kLocked) || sameName(first, kErrLog));
+        const bool own = sameName(first, kManifest) || sameName(first, kReLoc) || sameName(first, kLocked) ||
+                         sameName(first, kErrLog);
         if (!own && !sameName(first, kStageFolder))
             return components;
     }

@@ -178,6 +178,29 @@ TEST_F(Transplant, NamesThatLeadOutsideAreRefusedAndTouchNothing)
     EXPECT_EQ(Locations(), std::vector<std::string>{"good.txt -> " + Full("good.txt")});
 }
 
+// A name through one of the stage's own files would turn that file into a folder: the
+// list of locked files could then not be written, and the install must not call itself
+// complete while the folder stays in the stage.
+TEST_F(Transplant, NamesThroughTheStagesOwnFilesAreRefused)
+{
+    const std::vector<std::string> names = {"locked.txt/a.txt", "LOCKED.TXT\\b.txt", "ReLoc.txt/c.txt",
+                                            "Err_Log.txt/d/e.txt"};
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : names)
+        files.push_back({name, "evil"});
+    files.push_back({"good.txt", "good"});
+    Run(files);
+
+    EXPECT_EQ(Status(), kPhaseFailedIncomplete);
+    EXPECT_EQ(readText(Target() / "good.txt"), "good");
+    for (const char* own : {"locked.txt", "ReLoc.txt", "Err_Log.txt"})
+        EXPECT_FALSE(fs::exists(Target() / own)) << own;
+    const std::string log = LogText();
+    for (const std::string& name : names)
+        EXPECT_NE(log.find("  ERR: refused file name: " + name), std::string::npos) << name;
+    EXPECT_EQ(Locations(), std::vector<std::string>{"good.txt -> " + Full("good.txt")});
+}
+
 TEST_F(Transplant, NothingIsWrittenThroughASymbolicLink)
 {
     fs::create_directories(Folder() / "outside");
