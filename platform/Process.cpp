@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <cerrno>
 #include <cstdlib>
@@ -379,14 +380,14 @@ bool terminateProcess(ProcessId pid, bool force)
 
 namespace {
 
-// The ids the snapshot lists: every process, or with PLATFORM_OWN_PROCESSES set this
-// process and its descendants only. Tests set it, so that a test that looks for a
-// program by a fixed name (a game's ".exe") never finds another test's copy of it.
+std::atomic<bool> g_onlyOwnProcesses{false};
+
+// The ids the snapshot lists: every process, or for a test that asked for it this process
+// and its descendants only.
 std::vector<ProcessId> snapshotProcessIds()
 {
     std::vector<ProcessId> listed = listedProcessIds();
-    const char* own = std::getenv("PLATFORM_OWN_PROCESSES");
-    if (!own || !*own)
+    if (!g_onlyOwnProcesses.load())
         return listed;
     std::map<ProcessId, ProcessId> parents;
     for (const ProcessId pid : listed) {
@@ -411,6 +412,8 @@ std::vector<ProcessId> snapshotProcessIds()
 }
 
 }  // namespace
+
+void listOnlyOwnProcessesForTests(bool own) { g_onlyOwnProcesses = own; }
 
 std::vector<ProcessEntry> processSnapshot()
 {

@@ -83,9 +83,15 @@ struct ProcessEntry {
 
 // The processes running now. A process's name is the file name of its first argument
 // when that names a Windows program (".exe" under Wine, "\" or "/" separators), else
-// the file name of its executable. With the environment variable PLATFORM_OWN_PROCESSES
-// set (tests set it) only this process and its descendants are listed.
+// the file name of its executable. After listOnlyOwnProcessesForTests(true) only this
+// process and its descendants are listed.
 std::vector<ProcessEntry> processSnapshot();
+
+// For tests alone: the snapshot lists only this process and its descendants while set, so
+// that a test that looks for a program by a fixed name (a game's ".exe") never finds
+// another test's copy of it. A call of the test's, not a setting of the environment: the
+// programs never narrow their own view of the running games.
+void listOnlyOwnProcessesForTests(bool own);
 
 // The running processes whose executable name equals `name`, ignoring case as Windows
 // does, in increasing id order.

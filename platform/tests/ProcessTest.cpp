@@ -275,8 +275,9 @@ TEST(Process, SnapshotNamesWindowsProgramsByTheirExeName)
     }
 }
 
-// With PLATFORM_OWN_PROCESSES set the snapshot lists this process's descendants only: a
-// program of the same name that another process started is passed by.
+// A test that asks for it gets a snapshot of this process's descendants only: a program
+// of the same name that another process started is passed by. The environment cannot
+// narrow the snapshot.
 TEST(Process, SnapshotOfOwnProcessesPassesOthersBy)
 {
     TempFolder temp;
@@ -320,10 +321,14 @@ TEST(Process, SnapshotOfOwnProcessesPassesOthersBy)
     EXPECT_TRUE(containsPid(platform::findProcessesByName(name), other));
     {
         ScopedEnv scope("PLATFORM_OWN_PROCESSES", "1");
-        const auto found = platform::findProcessesByName(name);
-        EXPECT_FALSE(containsPid(found, other));
-        EXPECT_TRUE(containsPid(found, *own));
+        EXPECT_TRUE(containsPid(platform::findProcessesByName(name), other));
     }
+    platform::listOnlyOwnProcessesForTests(true);
+    const auto found = platform::findProcessesByName(name);
+    platform::listOnlyOwnProcessesForTests(false);
+    EXPECT_FALSE(containsPid(found, other));
+    EXPECT_TRUE(containsPid(found, *own));
+    EXPECT_TRUE(containsPid(platform::findProcessesByName(name), other));
 }
 
 // A file beginning with "MZ" starts through the runner, which gets its words, the

@@ -10,6 +10,7 @@
 #include "lounge/SettingsFile.h"
 #include "lounge/windows/TForm1.h"
 #include "lounge/windows/TForm17.h"
+#include "platform/Process.h"
 #include "platform/Registry.h"
 #include "platform/WindowsPath.h"
 #include "platform/qt/DsFancyButton.h"
@@ -55,7 +56,7 @@ inline void keepProcessInTemp(const QTemporaryDir& dir)
 {
     qputenv("PLATFORM_REGISTRY", (dir.path() + "/process-registry.reg").toLocal8Bit());
     qputenv("PLATFORM_DRIVE_C", (dir.path() + "/drive_c").toLocal8Bit());
-    qputenv("PLATFORM_OWN_PROCESSES", "1");
+    platform::listOnlyOwnProcessesForTests(true);
 }
 
 class Lounge {
