@@ -25,7 +25,16 @@ std::vector<std::string> mixerArguments(std::string_view carSet)
             "start"};
 }
 
-GameLauncher::GameLauncher(ProcessFinder finder) : m_finder(std::move(finder)) {}
+GameLauncher::GameLauncher(ProcessFinder finder, ChildHandover handover)
+    : m_finder(std::move(finder)), m_handover(std::move(handover))
+{
+}
+
+void GameLauncher::handToApplication(platform::ProcessId pid)
+{
+    if (platform::ChildCollector* collector = platform::ChildCollector::ofApplication())
+        collector->collect(pid);
+}
 
 GameLauncher::Result GameLauncher::start(MainState& state, const std::string& program,
                                          const std::vector<std::string>& arguments) const
@@ -42,16 +51,17 @@ GameLauncher::Result GameLauncher::start(MainState& state, const std::string& pr
                                platform::mapPath(state.gameFolder), &error);
     if (!pid)
         return {Outcome::StartFailed, error};
+    state.gamePid = *pid;
+    // The CD edition's own game process is looked for afresh among the processes
+    // started from now on. Read while the game is certainly not collected yet: a game
+    // that ended at once is collected as it is handed over below.
+    state.cdGamePid = 0;
+    state.gameStartTime = platform::processStartTime(*pid).value_or(0);
     // Waited for as it ends, on the application's event loop: an ended game must not stay
     // behind as an unreaped process until the next start. Its end stays known by its id,
     // so the checks above still tell the game this lounge started.
-    if (platform::ChildCollector* collector = platform::ChildCollector::ofApplication())
-        collector->collect(*pid);
-    state.gamePid = *pid;
-    // The CD edition's own game process is looked for afresh among the processes
-    // started from now on.
-    state.cdGamePid = 0;
-    state.gameStartTime = platform::processStartTime(*pid).value_or(0);
+    if (m_handover)
+        m_handover(*pid);
     return {Outcome::Started, {}};
 }
 

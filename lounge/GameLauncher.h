@@ -45,9 +45,15 @@ public:
         std::string error;
     };
     using ProcessFinder = std::function<std::vector<platform::ProcessEntry>(std::string_view name)>;
+    // Takes over a started game, to wait for it as it ends; one that has ended already
+    // may be collected during the call.
+    using ChildHandover = std::function<void(platform::ProcessId pid)>;
 
-    // The finder lists running processes by executable name (the process snapshot).
-    explicit GameLauncher(ProcessFinder finder = platform::findProcessesByName);
+    // The finder lists running processes by executable name (the process snapshot); the
+    // handover gives each started game to the application's child collector.
+    explicit GameLauncher(ProcessFinder finder = platform::findProcessesByName,
+                          ChildHandover handover = handToApplication);
+    static void handToApplication(platform::ProcessId pid);
 
     // axstart: for state.gameSelector "AX" game 2; "TZ" the mixer with `carSet` when
     // mixerPresent, else game 1. Sets raceStarted and gamePid as it starts.
@@ -63,6 +69,7 @@ private:
     Result start(MainState& state, const std::string& program, const std::vector<std::string>& arguments) const;
 
     ProcessFinder m_finder;
+    ChildHandover m_handover;
 };
 
 }  // namespace lounge

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -300,6 +301,22 @@ TEST_F(RaceModeTest, GameTwoStartsOnceFromTheGameFolder)
     EXPECT_EQ(lines[2], "end");  // no arguments
     EXPECT_EQ(lines.size(), 3u);  // started once
     ::unsetenv("FAKE_PROGRAM_LOG");
+}
+
+// A game that ended at once is collected as it is handed over: its start time, by which
+// the CD edition's own game is found among the processes started since, was read before.
+TEST_F(RaceModeTest, AGameCollectedAtItsHandoverKeepsItsStartTime)
+{
+    fakeGame("apexline.exe");
+    ::setenv("FAKE_PROGRAM_EXIT", "3", 1);
+    std::optional<int> collected;
+    const GameLauncher launcher([](std::string_view) { return std::vector<platform::ProcessEntry>{}; },
+                                [&collected](platform::ProcessId pid) { collected = platform::waitForExit(pid, kBound); });
+    const auto result = launcher.axstart(state, "default");
+    ::unsetenv("FAKE_PROGRAM_EXIT");
+    ASSERT_EQ(result.outcome, GameLauncher::Outcome::Started) << result.error;
+    EXPECT_EQ(collected, 3);
+    EXPECT_NE(state.gameStartTime, 0u);
 }
 
 // Game 2 already running from outside the lounge: the box, the race window stops,
