@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -409,13 +410,18 @@ TEST_F(Sender, ServersThatTakeNothingShareOneBoundForTheirLogOffs)
         DisconnectAll(*Runtime::Current(), closeByTick);
         loggedOff.set_value();
     });
-    while (platform::GetTickCount() < closeByTick) {
+    while (platform::GetTickCount() < closeByTick && done.wait_for(1ms) != std::future_status::ready)
         m_clock.advance(10);
-        std::this_thread::sleep_for(1ms);
-    }
     const bool inTime = done.wait_for(kBound) == std::future_status::ready;
-    while (done.wait_for(1ms) != std::future_status::ready)
-        m_clock.advance(1000);  // lets late waits end
+    // Late waits end as the clock moves on; a log-off that never returns fails the run
+    // rather than stalling it (the thread cannot be joined then).
+    const auto giveUp = std::chrono::steady_clock::now() + kBound;
+    while (done.wait_for(1ms) != std::future_status::ready && std::chrono::steady_clock::now() < giveUp)
+        m_clock.advance(1000);
+    if (done.wait_for(0ms) != std::future_status::ready) {
+        std::fprintf(stderr, "DisconnectAll never returned\n");
+        std::abort();
+    }
     disconnecting.join();
     EXPECT_TRUE(inTime) << "the log-offs were still waiting at the shared bound";
     EXPECT_EQ(Runtime::Current()->Registry().Count(), 0);

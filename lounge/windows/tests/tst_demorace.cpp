@@ -86,6 +86,14 @@ void DemoRaceTest::twoRacesInOneSessionAreBothScored()
     QTRY_VERIFY(form1.state.scanOk);
     QTRY_COMPARE(form1.ListView1->topLevelItemCount(), 2);
 
+    // Each race's result is told once: how many lines of the chat tell a result.
+    const std::string toldPrefix = "Marta:  Your result reached the lounge, ann: ";
+    const auto toldCount = [&lounge, &toldPrefix] {
+        std::size_t count = 0;
+        for (const std::string& line : lounge.chatLines())
+            count += line.rfind(toldPrefix, 0) == 0;
+        return count;
+    };
     TForm11& raceWindow = *lounge.windows->Form11;
     for (std::size_t race = 1; race <= 2; ++race) {
         // In the race window: poll at every beat until the result is at the server, then
@@ -130,15 +138,16 @@ void DemoRaceTest::twoRacesInOneSessionAreBothScored()
         QTRY_VERIFY(form1.isVisible());
         // Back in the lounge, the demo tells the result in words (the lounge read no chat
         // while it was hidden).
-        const std::string told = std::string("Marta:  Your result reached the lounge, ann: ann finished in ") +
-                                 (race == 1 ? "1:18.12" : "1:02.85") +
+        const std::string told = toldPrefix + "ann finished in " + (race == 1 ? "1:18.12" : "1:02.85") +
                                  " driving the Roadster (stock). It is in your AX History too.";
         QTRY_VERIFY2(lounge.chatHas(told), told.c_str());
+        QCOMPARE(toldCount(), race);
         // The stand-in game leaves soon after its race, as a player quitting would, so the
         // next Join starts a game of its own.
         QTRY_VERIFY_WITH_TIMEOUT(!platform::isRunning(form1.state.gamePid), 20000);
     }
     qunsetenv("FAKE_GAME_STEP_MS");
+    QCOMPARE(toldCount(), std::size_t(2));
 
     // Two results, each with its own finish time, at the server and in the history.
     const auto reports = peer.receivedWithCode("~G~");

@@ -2,6 +2,7 @@
 // on its first line): a frame they cannot read is logged on standard error ("cannot read
 // ..." with its bytes), gets no answer, and the next message on the same connection is
 // answered as usual. Frames and answers are golden bytes.
+#include "platform/Process.h"
 #include "tests/peers/tests/WireClient.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,12 @@ public:
     {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
+            // A server that does not end on SIGTERM is a failure, not a hang of the test.
+            if (!platform::waitForExit(m_pid, 20000)) {
+                ADD_FAILURE() << "the demo server did not end on SIGTERM";
+                ::kill(m_pid, SIGKILL);
+                platform::waitForExit(m_pid, 20000);
+            }
         }
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
