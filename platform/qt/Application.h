@@ -30,8 +30,10 @@ public:
     // Hands an exception text to the installed handler (or counts it).
     void handle(const std::string& what);
 
-    // The children the program found itself with at its start (those of the run it
-    // replaced when it restarted in place), collected as they end.
+    // The application's collector (ChildCollector::ofApplication): it took the children
+    // the program found itself with at its start (those of the run it replaced when it
+    // restarted in place), and collects as well every child handed to it since (the
+    // games the lounge starts), each as it ends.
     ChildCollector& inheritedChildren() { return *m_inheritedChildren; }
 
 private:
