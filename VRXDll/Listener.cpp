@@ -532,13 +532,21 @@ void DisconnectAll(Runtime& runtime, std::optional<uint32_t> closeByTick)
     // Every LOG_OFF is queued before any is waited for, and all connections close by the
     // same tick: servers that take nothing add nothing to each other's wait.
     const uint32_t closeBy = closeByTick ? *closeByTick : CloseByTick();
-    const auto servers = runtime.Registry().TakeAll();
+    std::vector<std::shared_ptr<cServerData>> servers;
     std::vector<std::shared_ptr<cServerData>> loggingOff;
     std::vector<char> givenUp;
-    // Room for every server before any log-off begins: a log-off once begun must end its
-    // connection, and storing a server afterwards could fail.
-    loggingOff.reserve(servers.size());
-    givenUp.reserve(servers.size());
+    {
+        // Room for every server before any is taken out: running out of memory here leaves
+        // the registry as it was, where a server taken out but not stored would never be
+        // logged off, and a log-off once begun must end its connection. The registry lock
+        // holds the count until the servers are taken.
+        cServers& registry = runtime.Registry();
+        std::lock_guard guard(registry.RegistryLock());
+        const auto count = static_cast<std::size_t>(registry.Count());
+        loggingOff.reserve(count);
+        givenUp.reserve(count);
+        servers = registry.TakeAll();
+    }
     for (const auto& server : servers) {
         if (!server || !server->BeginLogOff())
             continue;

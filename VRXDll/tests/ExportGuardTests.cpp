@@ -382,4 +382,29 @@ TEST_P(QueuingExport, ReportsTheFailureOrTheServerReadsItsMessage)
 INSTANTIATE_TEST_SUITE_P(MessageForTheServer, QueuingExport, ::testing::ValuesIn(QueuedCases()),
                          exportcheck::RowName());
 
+// Logging every server off (detach, or a server's forced log-off) with memory running out
+// takes no server out of the registry that it does not log off.
+TEST_F(MemoryRunningOut, DisconnectAllLeavesEveryServerRegisteredOrLoggingOff)
+{
+    std::shared_ptr<cServerData> server;
+    exportcheck::ForEachFailingAllocation(
+        "DisconnectAll",
+        [] {
+            DisconnectAll(*Runtime::Current());
+            return int64_t{0};
+        },
+        [&](std::size_t allowed, const exportcheck::Outcome&) {
+            EXPECT_TRUE(Runtime::Current()->Registry().FindServer(m_server) == server || server->loggingOff.load())
+                << "allocation " << allowed << " and on failing";
+            server.reset();
+            Close();
+            return !HasFailure();
+        },
+        [&] {
+            Open();
+            server = Runtime::Current()->Registry().FindServer(m_server);
+            ASSERT_NE(server, nullptr);
+        });
+}
+
 }  // namespace
