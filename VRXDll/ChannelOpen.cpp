@@ -2,6 +2,7 @@
 // wait for its grant, and for UDP channels the server's UDP socket, the handshake that
 // proves the UDP path and the channel's own Listener.
 #include <cstring>
+#include <ios>
 #include <string>
 
 #include "CommandCodec.h"
@@ -23,32 +24,40 @@ std::string textOf(const char* text, std::size_t capacity) { return std::string(
 
 timeval milliseconds(uint32_t ms) { return timeval{static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)}; }
 
-// Queues a message on the server's control socket (comm id 0, protocol 33).
-void queueOnControl(Runtime& runtime, const cServerData& server, MessageBuffer message)
+// Queues a message on the server's control socket (comm id 0, protocol 33); false when
+// it could not be queued.
+[[nodiscard]] bool queueOnControl(Runtime& runtime, const cServerData& server, MessageBuffer message)
 {
     auto item = std::make_unique<SendItem>();
     item->message = std::move(message);
     item->serverId = server.Id();
     item->incarnation = server.Incarnation();
     item->socket = server.controlSocket;
-    runtime.QueueSend(std::move(item));
+    return runtime.QueueSend(std::move(item));
 }
 
-void queueCommand(Runtime& runtime, const cServerData& server, uint16_t opcode, const void* record, std::size_t length)
+// False (and logged) when the command could not be built or queued.
+[[nodiscard]] bool queueCommand(Runtime& runtime, const cServerData& server, uint16_t opcode, const void* record,
+                                std::size_t length)
 {
     cMessage message;
     MsgPack::CodecResult built = MsgPack::Compress(message, opcode, record, length);
     if (!built) {
         VRXLOG(<< built.error);
-        return;
+        return false;
     }
-    queueOnControl(runtime, server, std::move(built.buffer));
+    if (!queueOnControl(runtime, server, std::move(built.buffer))) {
+        VRXLOG(<< "  addcomm:opcode 0x" << std::hex << opcode << std::dec << " for Server " << server.Id()
+               << " could not be queued");
+        return false;
+    }
+    return true;
 }
 
-void sendUdpResult(Runtime& runtime, const cServerData& server, uint32_t commId, uint32_t works)
+[[nodiscard]] bool sendUdpResult(Runtime& runtime, const cServerData& server, uint32_t commId, uint32_t works)
 {
     const uint32_t record[2] = {commId, works};
-    queueCommand(runtime, server, kOpUdpChannelResult, record, sizeof record);
+    return queueCommand(runtime, server, kOpUdpChannelResult, record, sizeof record);
 }
 
 // The comm id the handshake's HEARTBEATs travel under (no channel of the server's).
@@ -90,7 +99,11 @@ bool udpHandshake(Runtime& runtime, const cServerData& server, cCommChannel& cha
         item->commId = kHandshakeCommId;
         item->protocol = kProtocolUdp;
         item->socket = socket;
-        runtime.QueueSend(std::move(item));
+        // No HEARTBEAT out, no answer to wait for: the path is not proven.
+        if (!runtime.QueueSend(std::move(item))) {
+            VRXLOG(<< "  addcomm: UDP HEARTBEAT could not be queued");
+            return false;
+        }
         SOCKET s = SocketOf(socket);
         const timeval wait = milliseconds(Timing().udpHandshakeRound);
         const VRXSTATUS ready = comm.WaitForSocket(s, &wait, 0);
@@ -221,7 +234,12 @@ int32_t openChannel(Runtime& runtime, int32_t serverId, uint32_t protocol, uint3
     }
     // Waiting before the request goes out: a grant can never arrive unseen.
     server->BeginWaitingForReply();
-    queueOnControl(runtime, *server, std::move(request106.buffer));
+    if (!queueOnControl(runtime, *server, std::move(request106.buffer))) {
+        // Nothing went out, so no answer can come: no wait for one.
+        server->EndWaitingForReply();
+        VRXLOG(<< "  addcomm:OPEN_COMM_CHANNEL could not be queued");
+        return VRX_ERR;
+    }
 
     MessageBuffer reply;
     const int waited = WaitForChannelReply(runtime, locked, &reply);
@@ -279,7 +297,8 @@ int32_t openChannel(Runtime& runtime, int32_t serverId, uint32_t protocol, uint3
         udpSocket.reset();
         if (protocol != kProtocolUdpPreferred)
             return VRX_CONNECT_SOCKET_FAILED;
-        sendUdpResult(runtime, *server, grantedId, 0);
+        if (!sendUdpResult(runtime, *server, grantedId, 0))
+            return VRX_ERR;
         locked.Unlock();
         VRXLOG(<< "  addcomm:UDP failed in UDP PREF...  Opening a TCP channel\n");
         request->requestedPort = 0;
@@ -291,12 +310,20 @@ int32_t openChannel(Runtime& runtime, int32_t serverId, uint32_t protocol, uint3
     channel->record.protocol = kProtocolUdp;
     channel->ownsSocket = true;
     server->AddChannel(channel);
-    sendUdpResult(runtime, *server, grantedId, 1);
-    if (!runtime.StartListener(server, channel, 1)) {
-        VRXLOG(<< "  addcomm:no Listener for UDP Comm " << grantedId << ", closing it");
+    // A channel that cannot go on is closed here and at the server (a CLOSE that cannot
+    // be queued is logged: there is nothing more to do about it).
+    auto closeChannel = [&](const char* why) {
+        VRXLOG(<< "  addcomm:" << why << " for UDP Comm " << grantedId << ", closing it");
         server->TakeChannel(grantedId);
         ForgetUdpSocket(*server, udpSocket);
-        queueCommand(runtime, *server, VRX_CLOSE_COMM_CHANNEL, &grantedId, sizeof grantedId);
+        (void)queueCommand(runtime, *server, VRX_CLOSE_COMM_CHANNEL, &grantedId, sizeof grantedId);
+    };
+    if (!sendUdpResult(runtime, *server, grantedId, 1)) {
+        closeChannel("UDP result not queued");
+        return VRX_ERR;
+    }
+    if (!runtime.StartListener(server, channel, 1)) {
+        closeChannel("no Listener");
         return VRX_CONNECT_SOCKET_FAILED;
     }
     VRXLOG(<< "  addcomm: UDP Comm " << grantedId << " ADDED for userId: " << channel->record.userId);

@@ -108,7 +108,10 @@ int32_t SendGameMessage(bool logged, int32_t serverId, uint32_t commId, uint32_t
                 VRXLOG(<< " -Deleted backlogged msg on (" << serverId << "," << commId << ")");
         }
     }
-    runtime->QueueSend(std::move(item), true);
+    if (!runtime->QueueSend(std::move(item), true)) {
+        VRXLOG(<< "ERR: Can't send message, it could not be queued for Comm " << commId << " on Server " << serverId);
+        return VRX_ERR;
+    }
     return VRX_OK;
 }
 

@@ -17,7 +17,7 @@ public:
     ~ItemQueue() override { Clear(); }
 
     // False (and the item freed) when no node or no cell could be allocated.
-    bool Push(std::unique_ptr<Item> item, const char* hint)
+    [[nodiscard]] bool Push(std::unique_ptr<Item> item, const char* hint)
     {
         Item* raw = item.get();
         if (AppendCopied(&raw, hint) != 1)

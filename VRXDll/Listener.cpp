@@ -61,7 +61,12 @@ int checkHeartbeat(Runtime& runtime, const std::shared_ptr<cServerData>& server,
     case HeartbeatAction::None:
         return 0;
     case HeartbeatAction::SendHeartbeat:
-        runtime.QueueSend(headerOnly(VRX_HEARTBEAT, data));
+        // Only a HEARTBEAT that went out counts as sent: the next check tries again, and
+        // no silence after one that never went is taken for a dead peer.
+        if (!runtime.QueueSend(headerOnly(VRX_HEARTBEAT, data))) {
+            VRXLOG(<< "Server " << data.serverId << " Channel " << data.commId << " HEARTBEAT could not be queued");
+            return 0;
+        }
         data.lastSentTick = now;
         return 0;
     case HeartbeatAction::Close:
@@ -80,24 +85,35 @@ int checkHeartbeat(Runtime& runtime, const std::shared_ptr<cServerData>& server,
 }
 
 // Hands one whole received message on: ACK dropped, HEARTBEAT answered on the socket it
-// came from (so over UDP for a UDP channel), everything else to MessageDelivery.
-void dispatch(Runtime& runtime, SocketData& data, const uint8_t* buffer, uint16_t length)
+// came from (so over UDP for a UDP channel), everything else to MessageDelivery. False
+// when a message for MessageDelivery could not be queued, and so is lost.
+bool dispatch(Runtime& runtime, SocketData& data, const uint8_t* buffer, uint16_t length)
 {
     data.lastReceivedTick = platform::GetTickCount();
     std::unique_ptr<ReadItem> item;
     switch (DecodeReceived(buffer, length, &item)) {
     case ReceivedAction::Drop:
-        return;
+        return true;
     case ReceivedAction::AnswerHeartbeat:
-        runtime.QueueSend(headerOnly(VRX_ACK, data));
+        // An ACK that cannot be queued is not sent; the server's next HEARTBEAT asks again.
+        if (!runtime.QueueSend(headerOnly(VRX_ACK, data))) {
+            VRXLOG(<< "Server " << data.serverId << " Channel " << data.commId << " ACK could not be queued");
+            return true;
+        }
         data.lastSentTick = data.lastReceivedTick;
-        return;
-    case ReceivedAction::Deliver:
+        return true;
+    case ReceivedAction::Deliver: {
         item->serverId = data.serverId;
         item->incarnation = data.incarnation;
-        runtime.QueueReceived(std::move(item));
-        return;
+        const uint16_t opcode = item->opcode;
+        if (runtime.QueueReceived(std::move(item)))
+            return true;
+        VRXLOG(<< "Server " << data.serverId << " Channel " << data.commId << " lost received opcode 0x" << std::hex
+               << opcode << std::dec << ": it could not be queued");
+        return false;
     }
+    }
+    return true;
 }
 
 int readTcp(Runtime& runtime, VRXComm& comm, const std::shared_ptr<cServerData>& server, SocketData& data)
@@ -133,7 +149,13 @@ int readTcp(Runtime& runtime, VRXComm& comm, const std::shared_ptr<cServerData>&
         CloseChannel(runtime, server, data.commId, comm.LastError(), kLossShortReceive);
         return -1;
     }
-    dispatch(runtime, data, buffer.get(), length);
+    // Every message on a stream counts: the game, or an opener waiting for its channel's
+    // grant, would wait for one that was lost. The connection closes as after a message
+    // that could not be received whole, and its loss is reported.
+    if (!dispatch(runtime, data, buffer.get(), length)) {
+        CloseChannel(runtime, server, data.commId, 0, kLossShortReceive);
+        return -1;
+    }
     return 0;
 }
 
@@ -161,7 +183,8 @@ int readUdp(Runtime& runtime, VRXComm& comm, const std::shared_ptr<cServerData>&
             std::unique_ptr<uint8_t[]> buffer(new uint8_t[length]);
             got = comm.ReceiveFromUDPSocket(&s, nullptr, nullptr, buffer.get(), length);
             if (got == length) {
-                dispatch(runtime, data, buffer.get(), length);
+                // A datagram lost here is one more a UDP channel may lose on its way.
+                (void)dispatch(runtime, data, buffer.get(), length);
                 return 0;
             }
             break;
@@ -375,7 +398,8 @@ bool QueueLogOff(Runtime& runtime, cServerData& server)
         item->serverId = server.Id();
         item->incarnation = server.Incarnation();
         item->socket = server.controlSocket;
-        runtime.QueueSend(std::move(item));
+        if (!runtime.QueueSend(std::move(item)))
+            VRXLOG(<< "  LOG_OFF_SERVER for Server " << server.Id() << " could not be queued");
     }
     auto heartbeat = std::make_unique<SendItem>();
     cMessage beat;
@@ -383,7 +407,8 @@ bool QueueLogOff(Runtime& runtime, cServerData& server)
     heartbeat->serverId = server.Id();
     heartbeat->incarnation = server.Incarnation();
     heartbeat->socket = server.controlSocket;
-    runtime.QueueSend(std::move(heartbeat));
+    if (!runtime.QueueSend(std::move(heartbeat)))
+        VRXLOG(<< "  HEARTBEAT for Server " << server.Id() << " could not be queued");
     return false;
 }
 
@@ -470,7 +495,9 @@ void CloseChannel(Runtime& runtimeRef, const std::shared_ptr<cServerData>& serve
                 item->serverId = server->Id();
                 item->incarnation = server->Incarnation();
                 item->socket = server->controlSocket;
-                runtime->QueueSend(std::move(item));
+                if (!runtime->QueueSend(std::move(item)))
+                    VRXLOG(<< "  CLOSE_COMM_CHANNEL for Comm " << commId << " on Server " << server->Id()
+                           << " could not be queued");
             }
         } else if (channel->socket) {
             channel->socket->Stop();
@@ -505,13 +532,21 @@ void DisconnectAll(Runtime& runtime, std::optional<uint32_t> closeByTick)
     // Every LOG_OFF is queued before any is waited for, and all connections close by the
     // same tick: servers that take nothing add nothing to each other's wait.
     const uint32_t closeBy = closeByTick ? *closeByTick : CloseByTick();
-    const auto servers = runtime.Registry().TakeAll();
+    std::vector<std::shared_ptr<cServerData>> servers;
     std::vector<std::shared_ptr<cServerData>> loggingOff;
     std::vector<char> givenUp;
-    // Room for every server before any log-off begins: a log-off once begun must end its
-    // connection, and storing a server afterwards could fail.
-    loggingOff.reserve(servers.size());
-    givenUp.reserve(servers.size());
+    {
+        // Room for every server before any is taken out: running out of memory here leaves
+        // the registry as it was, where a server taken out but not stored would never be
+        // logged off, and a log-off once begun must end its connection. The registry lock
+        // holds the count until the servers are taken.
+        cServers& registry = runtime.Registry();
+        std::lock_guard guard(registry.RegistryLock());
+        const auto count = static_cast<std::size_t>(registry.Count());
+        loggingOff.reserve(count);
+        givenUp.reserve(count);
+        servers = registry.TakeAll();
+    }
     for (const auto& server : servers) {
         if (!server || !server->BeginLogOff())
             continue;

@@ -196,20 +196,20 @@ bool Runtime::IdleCancels()
     return callback && callback(g_idleContext.load()) == 1;
 }
 
-void Runtime::QueueSend(std::unique_ptr<SendItem> item, bool game)
+bool Runtime::QueueSend(std::unique_ptr<SendItem> item, bool game)
 {
-    if (!item)
-        return;
-    (game ? m_gameSend : m_systemSend).Push(std::move(item), "listnode");
+    if (!item || !(game ? m_gameSend : m_systemSend).Push(std::move(item), "listnode"))
+        return false;
     m_sendReady->set();
+    return true;
 }
 
-void Runtime::QueueReceived(std::unique_ptr<ReadItem> item)
+bool Runtime::QueueReceived(std::unique_ptr<ReadItem> item)
 {
-    if (!item)
-        return;
-    m_received.Push(std::move(item), "cReadMessage");
+    if (!item || !m_received.Push(std::move(item), "cReadMessage"))
+        return false;
     m_messageReady->set();
+    return true;
 }
 
 void Runtime::WaitForSendsOf(uint64_t incarnation, uint32_t commId, uint32_t milliseconds)

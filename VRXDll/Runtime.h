@@ -67,10 +67,12 @@ public:
     static bool IdleCancels();
     static bool HasIdleCallback();
 
-    // Queue a system message / game message for the Sender.
-    void QueueSend(std::unique_ptr<SendItem> item, bool game = false);
-    // Queue a received message for MessageDelivery.
-    void QueueReceived(std::unique_ptr<ReadItem> item);
+    // Queue a system message / game message for the Sender. False when it could not be
+    // queued (no memory for the queue's node or cell): the item is freed then, and the
+    // caller decides what its loss means.
+    [[nodiscard]] bool QueueSend(std::unique_ptr<SendItem> item, bool game = false);
+    // Queue a received message for MessageDelivery; false (the item freed) as QueueSend.
+    [[nodiscard]] bool QueueReceived(std::unique_ptr<ReadItem> item);
     // Waits (bounded) until no system message for this server incarnation and comm id
     // is queued or being written any more.
     void WaitForSendsOf(uint64_t incarnation, uint32_t commId, uint32_t milliseconds);

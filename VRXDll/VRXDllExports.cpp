@@ -1,5 +1,7 @@
 #include "VRXDllExports.h"
 
+#include <ios>
+
 #include "CommandCodec.h"
 #include "Common/VRXLib/Src/VRXStatus.h"
 #include "Operations.h"
@@ -105,7 +107,11 @@ int32_t SendCommand(int32_t serverId, uint32_t commId, uint32_t opcode, const vo
     item->incarnation = incarnation;
     item->commId = commId;
     item->socket = std::move(socket);
-    runtime->QueueSend(std::move(item));
+    if (!runtime->QueueSend(std::move(item))) {
+        VRXLOG(<< "ERR: VRXSendCommand Failed, Server " << serverId << " opcode 0x" << std::hex << op << std::dec
+               << " could not be queued");
+        return VRX_ERR;
+    }
     return VRX_OK;
 }
 

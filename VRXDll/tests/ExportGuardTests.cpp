@@ -1,27 +1,68 @@
 // Every export, called with every allocation of the calling thread failing, lets no
 // exception out and reports the failure. Each row runs against a library connected to the
 // scripted lobby server with comm channel 5 open, so that each call gets as far as it
-// would in a game.
+// would in a game. The exports that queue a message for the server are called with each
+// of their allocations failing in turn, each time on a fresh connection, and either
+// report the failure or get their message to the server.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Common/VRXLib/Src/VRXStatus.h"
+#include "VRXDll/Runtime.h"
 #include "VRXDll/Timing.h"
 #include "VRXDll/VRXDllExports.h"
 #include "VRXDll/VRXOpcodes.h"
+#include "platform/Clock.h"
 #include "tests/exports/ExportCheck.h"
 #include "tests/peers/sockets/LobbyPeer.h"
+#include "tests/peers/sockets/PeerWire.h"
 
 using namespace std::chrono_literals;
 using exportcheck::Row;
+namespace wire = peers::wire;
 
 namespace {
 
 constexpr auto kBound = 10s;
 constexpr uint32_t kUserId = 77;
 constexpr uint32_t kCommId = 5;
+
+// Attaches the library and connects it as the test's user to the peer, with comm channel 5
+// opened through the request.
+void Connect(peers::LobbyPeer& peer, ConnectBlock& block, ChannelRequest& request, int32_t& server)
+{
+    ResetTiming();
+    Timing().threadStop = 5000;
+    VRXDllProcessAttach();
+    ASSERT_TRUE(peer.start());
+    std::strcpy(block.userName, "racer");
+    block.userId = kUserId;
+    server = VRXConnectToServer("127.0.0.1", peer.port(), &block, nullptr, 10);
+    ASSERT_GE(server, 0);
+    ASSERT_TRUE(peer.waitForMessages(0, 0x100, 1, kBound));
+    ASSERT_EQ(VRXAddCommChannel(server, 33, kCommId, &request, 0), static_cast<int32_t>(kCommId));
+}
+
+// Detaches the library, which sends what it queued and then logs off, and stops the peer
+// once it has seen the connection close, so that its record is whole; false when it saw
+// no close.
+bool Disconnect(peers::LobbyPeer& peer)
+{
+    VRXDllProcessDetach();
+    const bool closed = peer.waitForClientClosed(0, kBound);
+    peer.stop();
+    ResetTiming();
+    return closed;
+}
 
 // What the rows call with: the test's server and records the calls may fill.
 struct Connected {
@@ -125,27 +166,14 @@ class ExportGuard : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override
     {
-        ResetTiming();
-        Timing().threadStop = 5000;
-        VRXDllProcessAttach();
-        ASSERT_TRUE(m_peer.start());
         g_at = {};
+        Connect(m_peer, g_at.block, g_at.request, g_at.server);
+        ASSERT_FALSE(HasFatalFailure());
         g_at.port = m_peer.port();
-        std::strcpy(g_at.block.userName, "racer");
-        g_at.block.userId = kUserId;
-        g_at.server = VRXConnectToServer("127.0.0.1", m_peer.port(), &g_at.block, nullptr, 10);
-        ASSERT_GE(g_at.server, 0);
-        ASSERT_TRUE(m_peer.waitForMessages(0, 0x100, 1, kBound));
-        ASSERT_EQ(VRXAddCommChannel(g_at.server, 33, kCommId, &g_at.request, 0), static_cast<int32_t>(kCommId));
         g_at.request.commId = kCommId;
         ASSERT_EQ(VRXGetMyUserData(g_at.server, &g_at.user), VRX_OK);
     }
-    void TearDown() override
-    {
-        VRXDllProcessDetach();
-        m_peer.stop();
-        ResetTiming();
-    }
+    void TearDown() override { Disconnect(m_peer); }
 
     peers::LobbyPeer m_peer;
 };
@@ -155,5 +183,228 @@ TEST_P(ExportGuard, LetsNoExceptionOut) { exportcheck::ExpectGuarded(GetParam(),
 INSTANTIATE_TEST_SUITE_P(EveryExport, ExportGuard, ::testing::ValuesIn(Rows()), exportcheck::RowName());
 
 TEST(ExportGuardTable, HasARowPerExport) { exportcheck::ExpectTableCoversExports(Rows(), EXPORT_VERSION_SCRIPT); }
+
+// The longest a call may take when it reports that its message could not be queued.
+constexpr auto kCallBound = 1s;
+
+// The test clock standing still while a call runs, so that a call waiting for the
+// server's answer waits for the answer itself and never runs out its time limit. When
+// the call has not returned within kCallBound, the clock moves past the channel reply's
+// limit (ending such a wait) and says so.
+class StandStill {
+public:
+    StandStill() : m_clock(platform::clock().systemTimeUtc(), platform::GetTickCount())
+    {
+        platform::setClock(&m_clock);
+        m_watcher = std::thread([this] {
+            std::unique_lock guard(m_lock);
+            if (!m_changed.wait_for(guard, kCallBound, [this] { return m_returned; })) {
+                m_moved = true;
+                m_clock.advance(Timing().channelReply);
+            }
+        });
+    }
+    ~StandStill() { End(); }
+    // The call returned: true when the clock had to move.
+    bool End()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_returned = true;
+        }
+        m_changed.notify_all();
+        if (m_watcher.joinable())
+            m_watcher.join();
+        platform::setClock(nullptr);
+        return m_moved;
+    }
+
+private:
+    platform::FakeClock m_clock;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_returned = false;  // guarded by m_lock
+    bool m_moved = false;     // written by the watcher before it ends
+    std::thread m_watcher;
+};
+
+// One export that queues one message for the server, and that message: opcode and body
+// as the server reads them (the body may name the server's port).
+struct QueuedCase {
+    const char* name;
+    std::function<int32_t(int32_t server)> call;
+    uint16_t opcode;
+    std::function<std::string(uint16_t port)> body;
+};
+
+std::function<std::string(uint16_t)> Body(const wire::Writer& writer)
+{
+    return [body = writer.body()](uint16_t) { return body; };
+}
+
+const uint32_t kListed[2] = {7, 8};
+// The channel request VRXAddCommChannel fills in (protocol, comm id): empty for each call.
+ChannelRequest g_request{};
+
+// OPEN_COMM_CHANNEL for comm id 6 asked for with an empty request over TCP: the channel
+// at any slot (-1), joined (1), on the server's port, for the test's user, in mode 2.
+std::string OpenChannel6(uint16_t port)
+{
+    wire::ChannelOpen channel;
+    channel.commId = 6;
+    channel.slot = -1;
+    channel.joinWord = 1;
+    channel.port = port;
+    channel.protocol = 33;
+    channel.userId = kUserId;
+    channel.mode = 2;
+    channel.channelByte = 1;
+    return wire::channelRecord(channel);
+}
+
+void PrintTo(const QueuedCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<QueuedCase> QueuedCases()
+{
+    using W = wire::Writer;
+    return {
+        {"VRXSendCommand", [](int32_t s) { return VRXSendCommand(s, 0, VRX_GET_USER_LIST, &kCommId, 4); }, 0x101,
+         Body(W().u32(kCommId))},
+        {"VRXSendMessage", [](int32_t s) { return VRXSendMessage(s, kCommId, 0x83, kListed, 2, "x", 1); }, 0x8F,
+         Body(W().u32(kUserId).u32(kCommId).u32(2).u32(7).u32(8).bytes("x"))},
+        {"VRXAddCommChannel", [](int32_t s) { return VRXAddCommChannel(s, 33, 6, &(g_request = {}), 0); }, 0x106,
+         OpenChannel6},
+        {"VRXGetUserList", [](int32_t s) { return VRXGetUserList(s, kCommId); }, 0x101, Body(W().u32(kCommId))},
+        {"VRXGetServerInfo", [](int32_t s) { return VRXGetServerInfo(s, 9); }, 0x10C, Body(W().u32(9))},
+        {"VRXGetServerList", [](int32_t s) { return VRXGetServerList(s); }, 0x10F, Body(W())},
+        {"VRXGetRIFFList", [](int32_t s) { return VRXGetRIFFList(s); }, 0x302, Body(W())},
+        {"VRXGetReadyList", [](int32_t s) { return VRXGetReadyList(s, kCommId); }, 0x10E, Body(W().u32(kCommId))},
+        {"VRXGetSlotList", [](int32_t s) { return VRXGetSlotList(s, kCommId); }, 0x123, Body(W().u32(kCommId))},
+        {"VRXRequestSlotPosition", [](int32_t s) { return VRXRequestSlotPosition(s, kCommId, 2, 6); }, 0x122,
+         Body(W().u32(kCommId).u32(2).u32(6).u16(1))},
+        {"VRXFreeSlotPosition", [](int32_t s) { return VRXFreeSlotPosition(s, kCommId); }, 0x122,
+         Body(W().u32(kCommId).u32(0).u32(0).u16(0))},
+        {"VRXStartGame", [](int32_t s) { return VRXStartGame(s, kCommId, 1); }, 0x108,
+         Body(W().u32(kCommId).u16(1))},
+        {"VRXGetGameServersList", [](int32_t s) { return VRXGetGameServersList(s); }, 0x309, Body(W())},
+        {"VRXStartGameServerOnHost", [](int32_t s) { return VRXStartGameServerOnHost(s, kCommId, "127.0.0.1"); },
+         0x10A, Body(W().u32(kCommId).text("127.0.0.1"))},
+        {"VRXTerminateGameServer", [](int32_t s) { return VRXTerminateGameServer(s, 3); }, 0x11D, Body(W().u32(3))},
+        {"VRXRestartRoomServer", [](int32_t s) { return VRXRestartRoomServer(s, 2); }, 0x30A, Body(W().u32(2))},
+        {"VRXGetStatistics", [](int32_t s) { return VRXGetStatistics(s); }, 0x30B, Body(W())},
+        {"VRXLocatePlayer", [](int32_t s) { return VRXLocatePlayer(s, 55); }, 0x118, Body(W().u32(55))},
+    };
+}
+
+// A fresh library and peer for each call, in the state the table's rows start from.
+class MemoryRunningOut : public ::testing::Test {
+protected:
+    void Open()
+    {
+        m_peer.emplace();
+        ConnectBlock block{};
+        ChannelRequest request{};
+        Connect(*m_peer, block, request, m_server);
+    }
+    // Closes, and returns the messages the server read between the opening (LOGIN, then
+    // OPEN_COMM_CHANNEL of comm id 5) and the log-off (LOG_OFF_SERVER).
+    std::vector<peers::LobbyPeer::Received> CloseAndRead()
+    {
+        EXPECT_TRUE(Disconnect(*m_peer));
+        const std::vector<peers::LobbyPeer::Received> read = m_peer->received(0);
+        m_peer.reset();
+        EXPECT_GE(read.size(), 2u);
+        if (read.size() < 2)
+            return {};
+        EXPECT_EQ(read[0].opcode, 0x100);
+        EXPECT_EQ(read[1].opcode, 0x106);
+        std::vector<peers::LobbyPeer::Received> between;
+        for (auto message = read.begin() + 2; message != read.end() && message->opcode != 0x104; ++message)
+            between.push_back(*message);
+        return between;
+    }
+    void Close()
+    {
+        if (m_peer)
+            Disconnect(*m_peer);
+        m_peer.reset();
+    }
+    void TearDown() override { Close(); }
+
+    std::optional<peers::LobbyPeer> m_peer;
+    int32_t m_server = -1;
+};
+
+class QueuingExport : public MemoryRunningOut, public ::testing::WithParamInterface<QueuedCase> {};
+
+// For every allocation that fails (that one and every one after it), the export either
+// reports the failure or the server reads its message, whole and only it; one that could
+// not queue its message returns at once, never waiting for an answer to it.
+TEST_P(QueuingExport, ReportsTheFailureOrTheServerReadsItsMessage)
+{
+    const QueuedCase& c = GetParam();
+    std::optional<StandStill> clock;
+    std::chrono::steady_clock::duration took{};
+    int32_t result = 0;
+    exportcheck::ForEachFailingAllocation(
+        c.name,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            result = c.call(m_server);
+            took = std::chrono::steady_clock::now() - start;
+            return int64_t{result};
+        },
+        [&](std::size_t allowed, const exportcheck::Outcome& outcome) {
+            SCOPED_TRACE("allocation " + std::to_string(allowed) + " and on failing");
+            const bool clockMoved = clock->End();
+            EXPECT_FALSE(outcome.escaped) << outcome.exception;
+            const uint16_t port = m_peer->port();
+            const auto read = CloseAndRead();
+            clock.reset();
+            if (result >= 0 || !read.empty()) {
+                EXPECT_EQ(read.size(), 1u) << "returned " << result;
+                if (read.size() == 1) {
+                    EXPECT_EQ(read[0].opcode, c.opcode);
+                    EXPECT_EQ(read[0].body, c.body(port));
+                }
+            } else {
+                EXPECT_LT(took, kCallBound) << "returned " << result << " after waiting";
+                EXPECT_FALSE(clockMoved) << "returned " << result << " only once its wait timed out";
+            }
+            return !HasFailure();
+        },
+        [&] {
+            Open();
+            clock.emplace();
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageForTheServer, QueuingExport, ::testing::ValuesIn(QueuedCases()),
+                         exportcheck::RowName());
+
+// Logging every server off (detach, or a server's forced log-off) with memory running out
+// takes no server out of the registry that it does not log off.
+TEST_F(MemoryRunningOut, DisconnectAllLeavesEveryServerRegisteredOrLoggingOff)
+{
+    std::shared_ptr<cServerData> server;
+    exportcheck::ForEachFailingAllocation(
+        "DisconnectAll",
+        [] {
+            DisconnectAll(*Runtime::Current());
+            return int64_t{0};
+        },
+        [&](std::size_t allowed, const exportcheck::Outcome&) {
+            EXPECT_TRUE(Runtime::Current()->Registry().FindServer(m_server) == server || server->loggingOff.load())
+                << "allocation " << allowed << " and on failing";
+            server.reset();
+            Close();
+            return !HasFailure();
+        },
+        [&] {
+            Open();
+            server = Runtime::Current()->Registry().FindServer(m_server);
+            ASSERT_NE(server, nullptr);
+        });
+}
 
 }  // namespace

@@ -318,9 +318,9 @@ TEST_F(Library, ASendFailurePurgesOneChannelOnly)
     // An unconnected socket fails every send.
     const SharedSocket broken = MakeSharedSocket(platform::socket(AF_INET, SOCK_STREAM, 0));
     runtime.HoldSender(true);
-    runtime.QueueSend(item(5, broken, 0x10E));
-    runtime.QueueSend(item(5, target->controlSocket, 0x107));  // same channel: discarded
-    runtime.QueueSend(item(0, target->controlSocket, 0x10C));  // another channel: kept
+    ASSERT_TRUE(runtime.QueueSend(item(5, broken, 0x10E)));
+    ASSERT_TRUE(runtime.QueueSend(item(5, target->controlSocket, 0x107)));  // same channel: discarded
+    ASSERT_TRUE(runtime.QueueSend(item(0, target->controlSocket, 0x10C)));  // another channel: kept
     runtime.HoldSender(false);
     ASSERT_TRUE(m_peer.waitForMessages(0, 0x10C, 1, kBound));
     EXPECT_EQ(m_peer.countOf(0, 0x107), 0u);

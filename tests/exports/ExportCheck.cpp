@@ -208,28 +208,40 @@ std::vector<std::string> VersionScriptNames(const std::string& path)
     return names;
 }
 
+void ForEachFailingAllocation(const std::string& name, const std::function<int64_t()>& call,
+                              const std::function<bool(std::size_t allowed, const Outcome&)>& check,
+                              const std::function<void()>& prepare)
+{
+    constexpr std::size_t kMostAllocations = 400;
+    for (std::size_t allowed = 0; allowed < kMostAllocations; ++allowed) {
+        if (prepare) {
+            prepare();
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        const Outcome outcome = CallWithAllocationsFailing(call, allowed);
+        if (!check(allowed, outcome) || outcome.refused == 0)
+            return;
+    }
+    ADD_FAILURE() << name << " still allocates after " << kMostAllocations << " allocations";
+}
+
 void ExpectGuarded(const Row& row, const std::function<bool(int64_t)>& isFailure)
 {
-    // Memory runs out at the first allocation, then at the second, and so on, until the
-    // call runs through without meeting a refused one.
-    constexpr std::size_t kMostAllocations = 400;
     if (!row.call)
         GTEST_SKIP() << row.name << " is not callable from the test program";
-    for (std::size_t allowed = 0; allowed < kMostAllocations; ++allowed) {
-        const Outcome outcome = CallWithAllocationsFailing(row.call, allowed);
+    ForEachFailingAllocation(row.name, row.call, [&](std::size_t allowed, const Outcome& outcome) {
         if (outcome.escaped) {
             ADD_FAILURE() << row.name << " let an exception out when allocation " << allowed + 1
                           << " failed: " << outcome.exception;
-            return;
+            return false;
         }
         if (allowed == 0 && row.reportsFailure && outcome.refused > 0) {
             EXPECT_TRUE(isFailure(outcome.result))
                 << row.name << " met " << outcome.refused << " refused allocations and returned " << outcome.result;
         }
-        if (outcome.refused == 0)
-            return;
-    }
-    ADD_FAILURE() << row.name << " still allocates after " << kMostAllocations << " allocations";
+        return true;
+    });
 }
 
 void ExpectTableCoversExports(const std::vector<Row>& rows, const std::string& versionScript)

@@ -50,6 +50,15 @@ void KeepCAllocations();
 // The names a version script lists as global, in its order.
 std::vector<std::string> VersionScriptNames(const std::string& path);
 
+// Calls `call` with memory running out at its first allocation, then at its second and so
+// on (allocation n of the call and every one after it failing), until a call meets no
+// refused allocation, and hands each outcome to `check`, which returns false to stop.
+// `prepare`, when given, runs before each call with allocations working, for calls that
+// need a fresh state each time; a fatal failure in it ends the loop.
+void ForEachFailingAllocation(const std::string& name, const std::function<int64_t()>& call,
+                              const std::function<bool(std::size_t allowed, const Outcome&)>& check,
+                              const std::function<void()>& prepare = {});
+
 // Checks one row: called with memory running out at its first allocation, then at its
 // second and so on, no exception escapes; and a row that reports failure, called with
 // every allocation failing, returns a value that `isFailure` calls a failure when it met
