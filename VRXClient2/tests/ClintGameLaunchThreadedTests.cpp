@@ -275,14 +275,6 @@ protected:
 
 using States = std::vector<std::pair<uint32_t, int32_t>>;
 
-std::size_t threadCount()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
 }  // namespace
 
 // The room launch returns while the game runs; the game gets exactly the argument vector
@@ -324,7 +316,7 @@ TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
     using namespace std::chrono_literals;
     std::ofstream(gameFolder / "hold").put('\n');
     std::thread([] {}).join();  // a sanitizer may start a thread of its own with the first one
-    const std::size_t threadsBefore = threadCount();
+    const std::size_t threadsBefore = clinttest::threadCount();
     auto owner = std::make_unique<GameLauncher>(readSystemValue);
     ASSERT_EQ(owner->LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
     ASSERT_TRUE(clinttest::eventually([&] { return reports().size() == 1; }));
@@ -340,7 +332,7 @@ TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
     std::ofstream(gameFolder / "release").put('\n');
     EXPECT_TRUE(clinttest::eventually([&] { return clinttest::processState(pid) == 0; }))
         << "state " << clinttest::processState(pid);
-    EXPECT_TRUE(clinttest::eventually([&] { return threadCount() == threadsBefore; }));
+    EXPECT_TRUE(clinttest::eventually([&] { return clinttest::threadCount() == threadsBefore; }));
     EXPECT_EQ(vrxclient::GameWatcher::Running(), 0u);
     EXPECT_EQ(statesNow(), (States{{42, 1}}));
 }
@@ -460,6 +452,57 @@ TEST_F(LaunchFixture, RoomWithNobodyReadyUsesTheSinglePlayFormat)
     EXPECT_EQ(started[0].argv, (Args{game.string(), "-p", "255", "0", "7000", "10.0.0.2", "ann"}));
 }
 
+namespace {
+
+// Runs the unload probe (tests/programs/UnloadProbe.cpp) in a folder of its own, with the
+// fake game installed as the "AX" game under a program name of this run's own, and
+// expects it to end with 0 within the bound: a hang is the failure.
+void expectUnloadProbeEnds(const char* mode, const std::string& lastArgument, bool gameHolds)
+{
+    using namespace std::chrono_literals;
+    bindertest::TempFolder temp;
+    const fs::path gameFolder = temp.path() / "Game Folder";
+    fs::create_directories(gameFolder);
+    const std::string name = "unloadgame" + std::to_string(::getpid()) + mode;
+    const fs::path game = gameFolder / name;
+    fs::copy_file(FAKE_LOBBY_GAME, game);
+    if (gameHolds)
+        std::ofstream(gameFolder / "hold").put('\n');
+    const std::string gameKey =
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name + ".exe";
+    auto& registry = platform::Registry::instance();
+    clinttest::configureLibraries(FAKE_VRXDLL_PATH);
+    registry.setString(kUserClientKey, "LobbyExe_AX", name + ".exe");
+    registry.setString(kUserClientKey, "LobbyCmd_AX", "unused");
+    registry.setString(gameKey, "", game.string());
+    registry.setString(gameKey, "Path", gameFolder.string());
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, temp.path().c_str());
+    std::vector<std::string> arguments = {UNLOAD_PROBE_PATH, VRXCLINT_LIBRARY_PATH, gameFolder.string(), mode,
+                                          lastArgument};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t probe = 0;
+    ASSERT_EQ(posix_spawn(&probe, UNLOAD_PROBE_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    const bool ended = clinttest::eventually([&] { return ::waitpid(probe, &status, WNOHANG) == probe; }, 90s);
+    if (!ended) {
+        ::kill(probe, SIGKILL);
+        ::waitpid(probe, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the unload hung";
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
+    registry.deleteKey(gameKey);
+    registry.deleteValue(kUserClientKey, "LobbyExe_AX");
+}
+
+}  // namespace
+
 // The library unloaded while a game watcher is inside the game's "ended" callback, and
 // that callback waits for the unload to return or loads a library of its own once it has
 // begun: the unload waits for no callback (it would wait under the loader's lock for a
@@ -468,47 +511,8 @@ TEST_F(LaunchFixture, RoomWithNobodyReadyUsesTheSinglePlayFormat)
 // a process of its own, where a hang is the failure.
 TEST(GameUnload, UnloadingTheLibraryWaitsForNoCallbackAndKeepsItsCodeUntilTheWatcherLeftIt)
 {
-    using namespace std::chrono_literals;
     for (const char* mode : {"waits", "loads"}) {
         SCOPED_TRACE(mode);
-        bindertest::TempFolder temp;
-        const fs::path gameFolder = temp.path() / "Game Folder";
-        fs::create_directories(gameFolder);
-        // A program name of this run's own.
-        const std::string name = "unloadgame" + std::to_string(::getpid()) + mode;
-        const fs::path game = gameFolder / name;
-        fs::copy_file(FAKE_LOBBY_GAME, game);
-        std::ofstream(gameFolder / "hold").put('\n');
-        const std::string gameKey =
-            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name + ".exe";
-        auto& registry = platform::Registry::instance();
-        clinttest::configureLibraries(FAKE_VRXDLL_PATH);
-        registry.setString(kUserClientKey, "LobbyExe_AX", name + ".exe");
-        registry.setString(kUserClientKey, "LobbyCmd_AX", "unused");
-        registry.setString(gameKey, "", game.string());
-        registry.setString(gameKey, "Path", gameFolder.string());
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, temp.path().c_str());
-        std::vector<std::string> arguments = {UNLOAD_PROBE_PATH, VRXCLINT_LIBRARY_PATH, gameFolder.string(), mode,
-                                              LOADABLE_MODULE_PATH};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t probe = 0;
-        ASSERT_EQ(posix_spawn(&probe, UNLOAD_PROBE_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        const bool ended = clinttest::eventually([&] { return ::waitpid(probe, &status, WNOHANG) == probe; }, 90s);
-        if (!ended) {
-            ::kill(probe, SIGKILL);
-            ::waitpid(probe, &status, 0);
-        }
-        EXPECT_TRUE(ended) << "the unload hung";
-        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
-        registry.deleteKey(gameKey);
-        registry.deleteValue(kUserClientKey, "LobbyExe_AX");
+        expectUnloadProbeEnds(mode, LOADABLE_MODULE_PATH, true);
     }
 }
