@@ -197,8 +197,9 @@ std::vector<GameReport> readReports(const fs::path& file)
     return reports;
 }
 
-// The fake game installed as "apexline.exe" for the game code AX, and the game's status
-// slots 2 and 3 as recorders.
+// The fake game installed as "apexline.exe" for the game code AX, the game's status slots
+// 2 and 3 as recorders, and the launcher prepared for a room game, as the game's thread
+// prepares it.
 class LaunchFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -217,6 +218,7 @@ protected:
         registry.setString(kUserClientKey, "LobbySng_AX", "%d %d %d %s %s");
         registry.setString(kGameKey, "", game.string());
         registry.setString(kGameKey, "Path", workFolder.string());
+        launcher.PrepareRoomGame();
 
         callbacks.gameState = [this](uint32_t userId, int32_t running) {
             std::lock_guard guard(lock);
@@ -318,6 +320,7 @@ TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
     std::thread([] {}).join();  // a sanitizer may start a thread of its own with the first one
     const std::size_t threadsBefore = clinttest::threadCount();
     auto owner = std::make_unique<GameLauncher>(readSystemValue);
+    owner->PrepareRoomGame();
     ASSERT_EQ(owner->LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
     ASSERT_TRUE(clinttest::eventually([&] { return reports().size() == 1; }));
     const pid_t pid = reports()[0].pid;
@@ -387,6 +390,7 @@ TEST_F(LaunchFixture, LaunchFailuresStartNothingAndAlwaysTellTheEnd)
         {"bad game code", [] {}, "A-", roomSide(), VRX_REGISTRY_NOT_FOUND},
         {"bad $4", [] {}, "AX", with(&LaunchSide::address, "10.0.0.2 --cheat"), VRX_PARAMETERS_INVALID},
         {"bad $7", [] {}, "AX", with(&LaunchSide::roomName, "--config=/tmp/x"), VRX_PARAMETERS_INVALID},
+        {"nothing prepared", [&] { launcher.DropPreparedRoomGame(); }, "AX", roomSide(), VRX_ACCESS_DENIED},
         {"missing program", [&] { registry.setString(kGameKey, "", (gameFolder / "gone").string()); }, "AX",
          roomSide(), VRX_GAME_NOT_FOUND},
     };
@@ -515,4 +519,17 @@ TEST(GameUnload, UnloadingTheLibraryWaitsForNoCallbackAndKeepsItsCodeUntilTheWat
         SCOPED_TRACE(mode);
         expectUnloadProbeEnds(mode, LOADABLE_MODULE_PATH, true);
     }
+}
+
+// The library unloaded while the room callback, on the system library's delivery thread
+// and under its lock, is starting an auto-launched game: the unload's detach logs off the
+// servers, which waits for that lock, so the start must not wait for the loader's lock
+// that the unload holds. Rounds alternate between the client's own start (prepared on the
+// game's thread: the library stays until that game has ended) and a second start from the
+// room server, for which nothing was prepared (no game starts; the unload proceeds once the
+// callback has returned). The game's callback holds each start until the unload has
+// returned or its detach has begun.
+TEST(GameUnload, UnloadingTheLibraryWhileItsGameStartsEnds)
+{
+    expectUnloadProbeEnds("starts", "8", false);
 }
