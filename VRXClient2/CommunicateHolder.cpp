@@ -97,6 +97,9 @@ int32_t ExitCommunicateInternal()
     }
     if (!object)
         return VRX_SUBSYSTEM_FAILURE;
+    // On the game's thread, which may drop what was prepared for a room game (the unload
+    // never has anything prepared to drop, but at the process's end).
+    object->mGameLauncher.Close();
     destroy(std::move(object));
     return 0;
 }

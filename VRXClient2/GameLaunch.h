@@ -83,6 +83,7 @@ VRXSTATUS PrepareGameCommand(GameCommand& command, const SystemValueReader& read
 
 // Starts the game with descriptors 0 to 2 only. When it cannot be started: the box
 // "Error During Launch" with the arguments as its text, and -12 (VRX_GAME_NOT_FOUND).
+// `pid` is set as soon as the game runs, before anything else that may throw.
 VRXSTATUS StartGameProcess(const GameCommand& command, platform::ProcessId& pid);
 
 // True for a dotted IPv4 address of four decimal parts 0 to 255.

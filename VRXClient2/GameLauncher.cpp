@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Common/VRXLib/Src/LogStream.h"
 #include "platform/Clock.h"
@@ -55,6 +56,58 @@ std::size_t GameLauncher::runningGames() const
                                                   [](const auto& watcher) { return !watcher->gameEnded(); }));
 }
 
+void GameLauncher::PrepareRoomGame()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_prepared || m_closed)
+            return;
+    }
+    // Taken outside the lock, which the delivery thread's launch takes: the loader's lock
+    // may be a while in coming.
+    const platform::ModuleHandle library = GameWatcher::HoldLibrary();
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_prepared && !m_closed) {
+            m_preparedLibrary = library;
+            m_prepared = true;
+            return;
+        }
+    }
+    GameWatcher::DropLibrary(library);
+}
+
+void GameLauncher::DropPreparedRoomGame()
+{
+    platform::ModuleHandle library;
+    {
+        std::lock_guard guard(m_lock);
+        library = std::exchange(m_preparedLibrary, nullptr);
+        m_prepared = false;
+    }
+    GameWatcher::DropLibrary(library);
+}
+
+void GameLauncher::Close()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_closed = true;
+    }
+    DropPreparedRoomGame();
+}
+
+void GameLauncher::putBackPrepared(platform::ModuleHandle library)
+{
+    std::lock_guard guard(m_lock);
+    // The delivery thread must not drop it: with another prepared meanwhile, or after
+    // Close, the library stays loaded until the process ends.
+    if (m_prepared || m_closed)
+        return;
+    m_preparedLibrary = library;
+    m_prepared = true;
+}
+
 VRXSTATUS GameLauncher::LaunchRoomGame(const GameCallbacks& callbacks, std::string_view lobbyChannelName,
                                        const LaunchSide& room, int32_t readyCount)
 {
@@ -63,23 +116,65 @@ VRXSTATUS GameLauncher::LaunchRoomGame(const GameCallbacks& callbacks, std::stri
     tellGameState(callbacks, room.userId, 1);
 
     GameCommand command;
-    platform::ProcessId pid = 0;
-    VRXSTATUS status = PrepareGameCommand(command, m_readValue, lobbyChannelName, room, readyCount, commandText);
-    if (status == VRX_OK)
-        status = StartGameProcess(command, pid);
-    if (status != VRX_OK) {
-        VRXLOG(<< "Room game not launched: " << status);
-        tellGameState(callbacks, room.userId, 0);
-        return status;
+    VRXSTATUS status;
+    try {
+        status = PrepareGameCommand(command, m_readValue, lobbyChannelName, room, readyCount, commandText);
+        if (status == VRX_OK)
+            status = startWatched(command, [gameState = callbacks.gameState, userId = room.userId] {
+                if (gameState)
+                    gameState(userId, 0);
+            });
+    } catch (...) {
+        status = VRX_OUT_OF_MEMORY;  // no game was started: startWatched lets nothing out once one runs
     }
-    auto ended = [gameState = callbacks.gameState, userId = room.userId] {
-        if (gameState)
-            gameState(userId, 0);
-    };
-    std::shared_ptr<GameWatcher> watcher = GameWatcher::Start(pid, std::move(ended));
+    if (status != VRX_OK) {
+        tellGameState(callbacks, room.userId, 0);
+        VRXLOG(<< "Room game not launched: " << status);
+    }
+    return status;
+}
+
+VRXSTATUS GameLauncher::startWatched(const GameCommand& command, const GameWatcher::Ended& ended)
+{
+    bool prepared;
+    platform::ModuleHandle library;
+    {
+        std::lock_guard guard(m_lock);
+        prepared = std::exchange(m_prepared, false);
+        library = std::exchange(m_preparedLibrary, nullptr);
+    }
+    if (!prepared) {
+        VRXLOG(<< "Room game not launched: nothing was prepared for it on the game's thread");
+        return VRX_ACCESS_DENIED;
+    }
+    // Everything that may fail comes before the game starts, and nothing after it: a
+    // game never runs without its watcher.
+    std::shared_ptr<GameWatcher> watcher;
+    try {
+        watcher = GameWatcher::Start(ended, library);
+    } catch (...) {
+        putBackPrepared(library);
+        return VRX_OUT_OF_MEMORY;
+    }
+    VRXSTATUS status = VRX_OK;
+    platform::ProcessId pid = 0;
+    try {
+        {
+            std::lock_guard guard(m_lock);
+            m_watchers.push_back(watcher);
+        }
+        status = StartGameProcess(command, pid);
+    } catch (...) {
+        status = pid > 0 ? VRX_OK : VRX_OUT_OF_MEMORY;  // the game runs once its id is set
+    }
+    if (status == VRX_OK) {
+        watcher->Watch(pid);
+        return VRX_OK;
+    }
+    watcher->Abandon();  // its thread's end drops the reference
     std::lock_guard guard(m_lock);
-    m_watchers.push_back(std::move(watcher));
-    return VRX_OK;
+    m_watchers.erase(std::remove(m_watchers.begin(), m_watchers.end(), watcher), m_watchers.end());
+    return status;
 }
 
 VRXSTATUS GameLauncher::StartSinglePlayerGame(const GameCallbacks& callbacks, std::string_view lobbyChannelName,

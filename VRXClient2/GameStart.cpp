@@ -80,6 +80,9 @@ int32_t VRXCommunicate::RoomReadyPlayer(int32_t ready)
     }
     if (OnSystemLibraryThread())
         return VRX_TIME_OUT_EXCEEDED;
+    // A player who is ready may be in the room's next game.
+    if (ready && mAutoLaunch.load() == 1)
+        mGameLauncher.PrepareRoomGame();
     uint32_t ownId;
     {
         std::lock_guard guard(mLock);
@@ -149,6 +152,11 @@ int32_t VRXCommunicate::StartGameServer(int32_t autoLaunch)
         mRoomInfo.state.store(0);
         return waited;
     }
+    // The room callback launches the game of a start that follows, on the delivery thread.
+    if (autoLaunch == 1)
+        mGameLauncher.PrepareRoomGame();
+    else
+        mGameLauncher.DropPreparedRoomGame();
     mAutoLaunch.store(autoLaunch);
     switch (mRoomInfo.state.load()) {
     case 2:

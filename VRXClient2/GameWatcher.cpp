@@ -44,17 +44,25 @@ void forget(const GameWatcher* watcher)
 
 }  // namespace
 
-std::shared_ptr<GameWatcher> GameWatcher::Start(platform::ProcessId pid, Ended ended)
+platform::ModuleHandle GameWatcher::HoldLibrary()
 {
-    std::shared_ptr<GameWatcher> watcher = std::make_shared<GameWatcher>(pid, std::move(ended));
+    return platform::HoldLibraryOf(reinterpret_cast<const void*>(&GameWatcher::HoldLibrary));
+}
+
+void GameWatcher::DropLibrary(platform::ModuleHandle library)
+{
+    if (library)
+        platform::FreeLibrary(library);
+}
+
+std::shared_ptr<GameWatcher> GameWatcher::Start(Ended ended, platform::ModuleHandle library)
+{
+    std::shared_ptr<GameWatcher> watcher = std::make_shared<GameWatcher>(std::move(ended));
     {
         Registry& all = registry();
         std::lock_guard guard(all.lock);
         all.watchers.push_back(watcher);
     }
-    // Taken here, where the library is certainly loaded: the watcher's own thread could
-    // not take it safely while an unload is under way. Null for code in the program itself.
-    const platform::ModuleHandle library = platform::HoldLibraryOf(reinterpret_cast<const void*>(&GameWatcher::Start));
     try {
         std::thread([watcher, library] {
             // The thread's end drops the reference, after the last of the library's code
@@ -66,12 +74,21 @@ std::shared_ptr<GameWatcher> GameWatcher::Start(platform::ProcessId pid, Ended e
         }).detach();
     } catch (...) {
         forget(watcher.get());
-        if (library)
-            platform::FreeLibrary(library);  // the caller runs the library's code: not the last reference
         throw;
     }
     return watcher;
 }
+
+void GameWatcher::Watch(platform::ProcessId pid)
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_pid = pid;
+    }
+    m_wake.notify_all();
+}
+
+void GameWatcher::Abandon() { stop(); }
 
 void GameWatcher::StopAll()
 {
@@ -95,7 +112,7 @@ std::size_t GameWatcher::Running()
         std::count_if(all.watchers.begin(), all.watchers.end(), [](const auto& held) { return !held->threadDone(); }));
 }
 
-GameWatcher::GameWatcher(platform::ProcessId pid, Ended ended) : m_pid(pid), m_ended(std::move(ended)) {}
+GameWatcher::GameWatcher(Ended ended) : m_ended(std::move(ended)) {}
 
 void GameWatcher::stop()
 {
@@ -138,10 +155,12 @@ bool GameWatcher::gameEnded() const
 void GameWatcher::watch()
 {
     std::unique_lock guard(m_lock);
+    m_wake.wait(guard, [this] { return m_stop || m_pid != 0; });
+    const platform::ProcessId pid = m_pid;
     while (!m_stop) {
         guard.unlock();
         // Collects the game once it has ended.
-        const bool running = platform::isRunning(m_pid);
+        const bool running = platform::isRunning(pid);
         guard.lock();
         if (!running) {
             m_gameEnded = true;

@@ -1,17 +1,20 @@
 // Watches one room game that the library started, on a thread of its own, so that the
 // thread that started it (the system library's delivery thread) is free again at once: it
 // reports the game's end and collects the ended game, which therefore never lingers as a
-// zombie.
+// zombie. The thread is made before the game is started, so no game runs without it.
 //
 // Watchers belong to the library, not to the communicate object: when the object goes
 // (ExitCommunicate) the game may still be running, and its watcher goes on without telling
 // anybody until the game ends, collects it and ends too. Each watcher holds the library
-// loaded (a reference of its own, taken by the thread that starts it) and hands that
-// reference to its thread's end, where the C library drops it once the thread has left the
-// library's code. So unloading the library while a game runs takes effect when the last
-// such game has ended and been collected: no thread at the unload waits for a watcher
-// (one may be in the game's callback, which may load a library or wait for the unloading
-// thread), and no watcher runs the library's code after it is unmapped.
+// loaded and hands that reference to its thread's end, where the C library drops it once
+// the thread has left the library's code. So unloading the library while a game runs takes
+// effect when the last such game has ended and been collected: no thread at the unload
+// waits for a watcher (one may be in the game's callback, which may load a library or wait
+// for the unloading thread), and no watcher runs the library's code after it is unmapped.
+//
+// The reference is taken beforehand (HoldLibrary), on a thread that may take it: the
+// watcher's own thread could not take it safely while an unload is under way, and the
+// delivery thread that starts a room game must not (see HoldLibrary).
 #pragma once
 
 #include <condition_variable>
@@ -20,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/LibraryLoader.h"
 #include "platform/Process.h"
 
 namespace vrxclient {
@@ -28,9 +32,28 @@ class GameWatcher {
 public:
     using Ended = std::function<void()>;
 
-    // Starts watching; `ended` runs on the watcher's thread once the game has ended (and
-    // was collected), unless Release came first.
-    static std::shared_ptr<GameWatcher> Start(platform::ProcessId pid, Ended ended);
+    // A reference on the library that contains the watchers, for Start; null for code in
+    // the program itself (or when the system refuses). It takes the loader's lock, which an
+    // unload of the library holds while its detach logs off the servers, waiting for the
+    // system library's lock: so it is taken on a thread that holds no lock of the system
+    // library and runs the library's code (the game's thread in an export), never in a
+    // system-library callback.
+    static platform::ModuleHandle HoldLibrary();
+    // Drops a reference that HoldLibrary took and no watcher was given, on such a thread
+    // (never the library's last reference there: the thread runs its code).
+    static void DropLibrary(platform::ModuleHandle library);
+
+    // Makes the watcher and its thread, which waits for the game: Watch hands it the game
+    // once started, Abandon tells it that none was. The thread keeps `library` (from
+    // HoldLibrary) and drops it at its end. Throws when the watcher cannot be made; the
+    // reference then stays the caller's.
+    static std::shared_ptr<GameWatcher> Start(Ended ended, platform::ModuleHandle library);
+    // The game to watch; `ended` runs on the watcher's thread once it has ended (and was
+    // collected), unless Release came first.
+    void Watch(platform::ProcessId pid);
+    // No game was started: the thread ends.
+    void Abandon();
+
     // Stops every watcher without waiting for any game, and waits for those that are not
     // telling a game's end to have stopped (they wait for nothing); one inside the game's
     // callback is not waited for. Run at the process's end (where a watcher may still run)
@@ -43,9 +66,8 @@ public:
     // report already running is waited for, unless it is the caller's own thread.
     void Release();
     bool gameEnded() const;
-    platform::ProcessId pid() const { return m_pid; }
 
-    explicit GameWatcher(platform::ProcessId pid, Ended ended);
+    explicit GameWatcher(Ended ended);
     GameWatcher(const GameWatcher&) = delete;
     GameWatcher& operator=(const GameWatcher&) = delete;
 
@@ -56,9 +78,9 @@ private:
     void waitStoppedUnlessReporting();
     bool threadDone() const;
 
-    const platform::ProcessId m_pid;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
+    platform::ProcessId m_pid = 0;  // guarded by m_lock; 0 until the game runs
     Ended m_ended;                  // guarded by m_lock
     bool m_stop = false;            // guarded by m_lock
     bool m_gameEnded = false;       // guarded by m_lock

@@ -197,8 +197,9 @@ std::vector<GameReport> readReports(const fs::path& file)
     return reports;
 }
 
-// The fake game installed as "apexline.exe" for the game code AX, and the game's status
-// slots 2 and 3 as recorders.
+// The fake game installed as "apexline.exe" for the game code AX, the game's status slots
+// 2 and 3 as recorders, and the launcher prepared for a room game, as the game's thread
+// prepares it.
 class LaunchFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -217,6 +218,7 @@ protected:
         registry.setString(kUserClientKey, "LobbySng_AX", "%d %d %d %s %s");
         registry.setString(kGameKey, "", game.string());
         registry.setString(kGameKey, "Path", workFolder.string());
+        launcher.PrepareRoomGame();
 
         callbacks.gameState = [this](uint32_t userId, int32_t running) {
             std::lock_guard guard(lock);
@@ -275,14 +277,6 @@ protected:
 
 using States = std::vector<std::pair<uint32_t, int32_t>>;
 
-std::size_t threadCount()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
 }  // namespace
 
 // The room launch returns while the game runs; the game gets exactly the argument vector
@@ -324,8 +318,9 @@ TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
     using namespace std::chrono_literals;
     std::ofstream(gameFolder / "hold").put('\n');
     std::thread([] {}).join();  // a sanitizer may start a thread of its own with the first one
-    const std::size_t threadsBefore = threadCount();
+    const std::size_t threadsBefore = clinttest::threadCount();
     auto owner = std::make_unique<GameLauncher>(readSystemValue);
+    owner->PrepareRoomGame();
     ASSERT_EQ(owner->LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
     ASSERT_TRUE(clinttest::eventually([&] { return reports().size() == 1; }));
     const pid_t pid = reports()[0].pid;
@@ -340,7 +335,7 @@ TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
     std::ofstream(gameFolder / "release").put('\n');
     EXPECT_TRUE(clinttest::eventually([&] { return clinttest::processState(pid) == 0; }))
         << "state " << clinttest::processState(pid);
-    EXPECT_TRUE(clinttest::eventually([&] { return threadCount() == threadsBefore; }));
+    EXPECT_TRUE(clinttest::eventually([&] { return clinttest::threadCount() == threadsBefore; }));
     EXPECT_EQ(vrxclient::GameWatcher::Running(), 0u);
     EXPECT_EQ(statesNow(), (States{{42, 1}}));
 }
@@ -395,6 +390,7 @@ TEST_F(LaunchFixture, LaunchFailuresStartNothingAndAlwaysTellTheEnd)
         {"bad game code", [] {}, "A-", roomSide(), VRX_REGISTRY_NOT_FOUND},
         {"bad $4", [] {}, "AX", with(&LaunchSide::address, "10.0.0.2 --cheat"), VRX_PARAMETERS_INVALID},
         {"bad $7", [] {}, "AX", with(&LaunchSide::roomName, "--config=/tmp/x"), VRX_PARAMETERS_INVALID},
+        {"nothing prepared", [&] { launcher.DropPreparedRoomGame(); }, "AX", roomSide(), VRX_ACCESS_DENIED},
         {"missing program", [&] { registry.setString(kGameKey, "", (gameFolder / "gone").string()); }, "AX",
          roomSide(), VRX_GAME_NOT_FOUND},
     };
@@ -460,6 +456,57 @@ TEST_F(LaunchFixture, RoomWithNobodyReadyUsesTheSinglePlayFormat)
     EXPECT_EQ(started[0].argv, (Args{game.string(), "-p", "255", "0", "7000", "10.0.0.2", "ann"}));
 }
 
+namespace {
+
+// Runs the unload probe (tests/programs/UnloadProbe.cpp) in a folder of its own, with the
+// fake game installed as the "AX" game under a program name of this run's own, and
+// expects it to end with 0 within the bound: a hang is the failure.
+void expectUnloadProbeEnds(const char* mode, const std::string& lastArgument, bool gameHolds)
+{
+    using namespace std::chrono_literals;
+    bindertest::TempFolder temp;
+    const fs::path gameFolder = temp.path() / "Game Folder";
+    fs::create_directories(gameFolder);
+    const std::string name = "unloadgame" + std::to_string(::getpid()) + mode;
+    const fs::path game = gameFolder / name;
+    fs::copy_file(FAKE_LOBBY_GAME, game);
+    if (gameHolds)
+        std::ofstream(gameFolder / "hold").put('\n');
+    const std::string gameKey =
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name + ".exe";
+    auto& registry = platform::Registry::instance();
+    clinttest::configureLibraries(FAKE_VRXDLL_PATH);
+    registry.setString(kUserClientKey, "LobbyExe_AX", name + ".exe");
+    registry.setString(kUserClientKey, "LobbyCmd_AX", "unused");
+    registry.setString(gameKey, "", game.string());
+    registry.setString(gameKey, "Path", gameFolder.string());
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, temp.path().c_str());
+    std::vector<std::string> arguments = {UNLOAD_PROBE_PATH, VRXCLINT_LIBRARY_PATH, gameFolder.string(), mode,
+                                          lastArgument};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t probe = 0;
+    ASSERT_EQ(posix_spawn(&probe, UNLOAD_PROBE_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    const bool ended = clinttest::eventually([&] { return ::waitpid(probe, &status, WNOHANG) == probe; }, 90s);
+    if (!ended) {
+        ::kill(probe, SIGKILL);
+        ::waitpid(probe, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the unload hung";
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
+    registry.deleteKey(gameKey);
+    registry.deleteValue(kUserClientKey, "LobbyExe_AX");
+}
+
+}  // namespace
+
 // The library unloaded while a game watcher is inside the game's "ended" callback, and
 // that callback waits for the unload to return or loads a library of its own once it has
 // begun: the unload waits for no callback (it would wait under the loader's lock for a
@@ -468,47 +515,21 @@ TEST_F(LaunchFixture, RoomWithNobodyReadyUsesTheSinglePlayFormat)
 // a process of its own, where a hang is the failure.
 TEST(GameUnload, UnloadingTheLibraryWaitsForNoCallbackAndKeepsItsCodeUntilTheWatcherLeftIt)
 {
-    using namespace std::chrono_literals;
     for (const char* mode : {"waits", "loads"}) {
         SCOPED_TRACE(mode);
-        bindertest::TempFolder temp;
-        const fs::path gameFolder = temp.path() / "Game Folder";
-        fs::create_directories(gameFolder);
-        // A program name of this run's own.
-        const std::string name = "unloadgame" + std::to_string(::getpid()) + mode;
-        const fs::path game = gameFolder / name;
-        fs::copy_file(FAKE_LOBBY_GAME, game);
-        std::ofstream(gameFolder / "hold").put('\n');
-        const std::string gameKey =
-            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + name + ".exe";
-        auto& registry = platform::Registry::instance();
-        clinttest::configureLibraries(FAKE_VRXDLL_PATH);
-        registry.setString(kUserClientKey, "LobbyExe_AX", name + ".exe");
-        registry.setString(kUserClientKey, "LobbyCmd_AX", "unused");
-        registry.setString(gameKey, "", game.string());
-        registry.setString(gameKey, "Path", gameFolder.string());
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, temp.path().c_str());
-        std::vector<std::string> arguments = {UNLOAD_PROBE_PATH, VRXCLINT_LIBRARY_PATH, gameFolder.string(), mode,
-                                              LOADABLE_MODULE_PATH};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t probe = 0;
-        ASSERT_EQ(posix_spawn(&probe, UNLOAD_PROBE_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        const bool ended = clinttest::eventually([&] { return ::waitpid(probe, &status, WNOHANG) == probe; }, 90s);
-        if (!ended) {
-            ::kill(probe, SIGKILL);
-            ::waitpid(probe, &status, 0);
-        }
-        EXPECT_TRUE(ended) << "the unload hung";
-        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
-        registry.deleteKey(gameKey);
-        registry.deleteValue(kUserClientKey, "LobbyExe_AX");
+        expectUnloadProbeEnds(mode, LOADABLE_MODULE_PATH, true);
     }
+}
+
+// The library unloaded while the room callback, on the system library's delivery thread
+// and under its lock, is starting an auto-launched game: the unload's detach logs off the
+// servers, which waits for that lock, so the start must not wait for the loader's lock
+// that the unload holds. Rounds alternate between the client's own start (prepared on the
+// game's thread: the library stays until that game has ended) and a second start from the
+// room server, for which nothing was prepared (no game starts; the unload proceeds once the
+// callback has returned). The game's callback holds each start until the unload has
+// returned or its detach has begun.
+TEST(GameUnload, UnloadingTheLibraryWhileItsGameStartsEnds)
+{
+    expectUnloadProbeEnds("starts", "8", false);
 }

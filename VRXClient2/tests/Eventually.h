@@ -1,7 +1,10 @@
-// Waiting for a condition in the lobby client's tests and their probe programs.
+// Waiting for a condition in the lobby client's tests and their probe programs, and the
+// process's thread count that some of them wait for.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <filesystem>
 #include <thread>
 
 namespace clinttest {
@@ -17,6 +20,15 @@ bool eventually(Condition condition, std::chrono::milliseconds bound = std::chro
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Threads of this process now.
+inline std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
 }
 
 } // namespace clinttest

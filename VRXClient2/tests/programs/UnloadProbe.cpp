@@ -1,18 +1,33 @@
-// Unloads the lobby client library while one of its game watchers is inside the game's
-// "ended" callback, as a game would, in a process of its own (a hang is the failure the
-// parent test looks for):
+// Unloads the lobby client library, without ExitCommunicate, while a room game that it
+// launched is at a chosen point, as a game would, in a process of its own (a hang is the
+// failure the parent test looks for):
 //
-//   vrxclint_unload_probe LIBRARY GAME_FOLDER waits|loads MODULE
+//   vrxclint_unload_probe LIBRARY GAME_FOLDER waits|loads|starts MODULE|ROUNDS
 //
 // The library is loaded with the scripted system library (its path in the registry) and
 // made to start the room game that the registry names ("AX" settings) through the exports,
-// as the room server's start would. Once the game (told to hold in GAME_FOLDER) runs, it is
-// released; while the callback of its end runs, the probe unloads the library. The callback
-// either waits until that unload has returned ("waits") or, once it has begun, loads and
-// unloads MODULE ("loads"). Exit code 0 when the unload returned, the callback returned,
-// the library was unmapped afterwards and the game was collected; another code names the
-// step that failed.
+// as the room server's start would.
+//
+// "waits" and "loads": once the game (told to hold in GAME_FOLDER) runs, it is released;
+// while the callback of its end runs, the probe unloads the library. The callback either
+// waits until that unload has returned ("waits") or, once it has begun, loads and unloads
+// MODULE ("loads"). Exit code 0 when the unload returned, the callback returned, the
+// library was unmapped afterwards and the game was collected.
+//
+// "starts": ROUNDS rounds, each in a child process, unloading the library while the room
+// callback tells the game that its game is starting (on the system library's delivery
+// thread, under its lock), the callback waiting until the unload has returned or the
+// library's detach has begun. In even rounds that is the game this client started itself;
+// in odd rounds a second start from the room server after the first game has ended, which
+// the library does not launch. Exit code 0 when every round's unload returned, every start
+// was told its end, the library was unmapped and every game collected.
+//
+// Another exit code names the step that failed.
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +39,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "VRXClient2/include/VRXClint.h"
 #include "VRXClient2/tests/Eventually.h"
@@ -34,6 +50,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kBound = std::chrono::seconds(60);
+constexpr int32_t kRoomServer = 2;  // the fake's second server: lobby 1, room 2
+constexpr uint32_t kStartGame = 0x108;
 
 std::mutex g_lock;
 std::condition_variable g_changed;
@@ -45,6 +63,12 @@ bool g_callbackDone = false;   // guarded by g_lock
 bool g_callbackFailed = false; // guarded by g_lock
 bool g_loads = false;
 std::string g_module;
+
+// "starts": what the round's callbacks were told, and where the unload is made.
+int g_startsTold = 0;                                     // guarded by g_lock
+int g_endsTold = 0;                                       // guarded by g_lock
+int g_unloadAtStart = 1;                                  // the round's start (1 or 2) held for the unload
+decltype(&GetLobbyUserCount) g_lobbyUserCount = nullptr;  // of the round's library
 
 template <typename Condition>
 bool waitFor(Condition condition)
@@ -60,6 +84,23 @@ void set(bool& flag)
         flag = true;
     }
     g_changed.notify_all();
+}
+
+bool isSet(const bool& flag)
+{
+    std::lock_guard guard(g_lock);
+    return flag;
+}
+
+int count(int& told)
+{
+    int now;
+    {
+        std::lock_guard guard(g_lock);
+        now = ++told;
+    }
+    g_changed.notify_all();
+    return now;
 }
 
 void gameRunning(void*, uint32_t, int32_t running)
@@ -81,6 +122,21 @@ void gameRunning(void*, uint32_t, int32_t running)
     g_callbackFailed = !ok;
     g_callbackDone = true;
     g_changed.notify_all();
+}
+
+// "starts": the start held for the unload keeps the delivery thread (and the system
+// library's lock) until the unload has returned or has begun the library's detach (the
+// object is gone: an export answers -75). The library stays mapped meanwhile: its detach
+// logs off the servers, which waits for that lock.
+void gameStartsAndEnds(void*, uint32_t, int32_t running)
+{
+    if (!running) {
+        count(g_endsTold);
+        return;
+    }
+    const auto unloading = [] { return isSet(g_unloadReturned) || g_lobbyUserCount() == VRX_LOBBY_NOT_CONNECTED; };
+    if (count(g_startsTold) == g_unloadAtStart && !clinttest::eventually(unloading, kBound))
+        set(g_callbackFailed);
 }
 
 template <typename Function>
@@ -120,6 +176,20 @@ bool mapped(const std::string& library)
     return false;
 }
 
+// The process ids of the games started so far, from their reports.
+std::vector<int> launchedGames(const fs::path& gameFolder)
+{
+    std::vector<int> games;
+    std::ifstream report(gameFolder / "launched.txt");
+    for (std::string line; std::getline(report, line);)
+        if (line.rfind("pid=", 0) == 0)
+            games.push_back(std::stoi(line.substr(4)));
+    return games;
+}
+
+bool collected(int pid) { return !fs::exists(fs::path("/proc") / std::to_string(pid)); }
+
+
 // The failure, and the library's log (in the working folder) to tell why.
 int fail(int code, const char* what)
 {
@@ -130,26 +200,20 @@ int fail(int code, const char* what)
     return code;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Loads the library, registers the game's blocks (status slot 2: gameRunning) and takes it
+// into the room "AX Race", whose server starts the game server and then the game when
+// asked (StartGameServer). 0 with the library, or the failure's exit code.
+int loadIntoRoom(const std::string& libraryPath, GameRunningCallback gameRunning, void*& library)
 {
-    if (argc < 5)
-        return fail(2, "usage: vrxclint_unload_probe LIBRARY GAME_FOLDER waits|loads MODULE");
-    const std::string libraryPath = argv[1];
-    const fs::path gameFolder = argv[2];
-    g_loads = std::strcmp(argv[3], "loads") == 0;
-    g_module = argv[4];
-
     FakeSys_Reset();
-    void* library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return fail(3, dlerror());
     exported<decltype(&RegisterChatCallbacks)>(library, "RegisterChatCallbacks")(nullptr, nullptr, nullptr);
     exported<decltype(&RegisterListCallbacks)>(library, "RegisterListCallbacks")(nullptr, nullptr, nullptr, nullptr,
                                                                                 nullptr);
     exported<decltype(&RegisterStatusCallbacks)>(library, "RegisterStatusCallbacks")(
-        nullptr, nullptr, &gameRunning, nullptr, nullptr, nullptr, nullptr, nullptr);
+        nullptr, nullptr, gameRunning, nullptr, nullptr, nullptr, nullptr, nullptr);
 
     // The lobby lists the room "AX Race", whose server lists its "LOBBY".
     const std::string lobbies = riffList({riff("CTRL", 0), riff("LOBBY", 1), riff("AX Race", 2)});
@@ -167,20 +231,27 @@ int main(int argc, char** argv)
     if (exported<decltype(&ConnectToRoomServer)>(library, "ConnectToRoomServer")("AX Race", "") != 0)
         return fail(5, "no room server");
 
-    // The room server starts the game server, then the game: the library launches it.
     FakeSys_OnCall("VRXStartGameServer", 0x20D, &info, sizeof info, kFakeSysFromThread);
     const uint32_t none = 0;
-    FakeSys_OnCall("VRXStartGame", 0x108, &none, sizeof none, kFakeSysFromThread);
+    FakeSys_OnCall("VRXStartGame", kStartGame, &none, sizeof none, kFakeSysFromThread);
+    return 0;
+}
+
+// "waits" and "loads": the unload while the callback of the game's end runs.
+int unloadWhileTellingTheEnd(const std::string& libraryPath, const fs::path& gameFolder)
+{
+    void* library = nullptr;
+    if (const int failed = loadIntoRoom(libraryPath, &gameRunning, library))
+        return failed;
+    // The room server starts the game server, then the game: the library launches it.
     if (exported<decltype(&StartGameServer)>(library, "StartGameServer")(1) != 0)
         return fail(6, "no game server");
     if (!waitFor([] { return g_gameStarting; }))
         return fail(7, "the game was not started");
     int gamePid = 0;
     if (!clinttest::eventually([&] {
-            std::ifstream report(gameFolder / "launched.txt");
-            std::string line;
-            if (std::getline(report, line) && line.rfind("pid=", 0) == 0)
-                gamePid = std::stoi(line.substr(4));
+            const std::vector<int> games = launchedGames(gameFolder);
+            gamePid = games.empty() ? 0 : games.front();
             return gamePid > 0;
         }, kBound))
         return fail(8, "the game did not run");
@@ -198,11 +269,102 @@ int main(int argc, char** argv)
         return fail(12, "the callback could not do its part");
     if (!clinttest::eventually([&] { return !mapped(libraryPath); }, kBound))
         return fail(13, "the library stayed mapped");
-    const fs::path game = fs::path("/proc") / std::to_string(gamePid);
-    if (!clinttest::eventually([&] { return !fs::exists(game); }, kBound))
+    if (!clinttest::eventually([&] { return collected(gamePid); }, kBound))
         return fail(14, "the game was not collected");
-    // The watcher's thread may still be on its way out after the unload it ran: the
-    // process ends without tearing down what that thread may still touch.
+    return 0;
+}
+
+// "starts": one round, the unload while a start of the room's game is being told.
+int unloadWhileStarting(const std::string& libraryPath, const fs::path& gameFolder, bool second)
+{
+    g_unloadAtStart = second ? 2 : 1;
+    fs::remove(gameFolder / "launched.txt");
+    void* library = nullptr;
+    if (const int failed = loadIntoRoom(libraryPath, &gameStartsAndEnds, library))
+        return failed;
+    g_lobbyUserCount = exported<decltype(&GetLobbyUserCount)>(library, "GetLobbyUserCount");
+    const std::size_t threads = clinttest::threadCount();
+    if (exported<decltype(&StartGameServer)>(library, "StartGameServer")(1) != 0)
+        return fail(6, "no game server");
+    if (second) {
+        // Once the first game's watcher is gone with its hold, the unload is the last one.
+        if (!waitFor([] { return g_endsTold == 1; }) ||
+            !clinttest::eventually([&] { return clinttest::threadCount() == threads; }, kBound))
+            return fail(15, "the first game's end was not told");
+        const uint32_t none = 0;
+        FakeSys_Deliver(kRoomServer, kStartGame, &none, sizeof none);
+    }
+    if (!waitFor([] { return g_startsTold == g_unloadAtStart; }))
+        return fail(7, "the game was not started");
+
+    set(g_unloadStarted);
+    if (dlclose(library) != 0)
+        return fail(10, dlerror());
+    set(g_unloadReturned);
+    if (!waitFor([] { return g_endsTold == g_unloadAtStart; }))
+        return fail(16, "the start's end was not told");
+    if (isSet(g_callbackFailed))
+        return fail(17, "the start was held in vain");
+    if (!clinttest::eventually([&] { return !mapped(libraryPath); }, kBound))
+        return fail(13, "the library stayed mapped");
+    // One game in either round: the second start, with nothing prepared for it, started none.
+    const std::vector<int> games = launchedGames(gameFolder);
+    if (games.size() != 1)
+        return fail(18, "not one game started");
+    if (!clinttest::eventually([&] { return collected(games.front()); }, kBound))
+        return fail(14, "the game was not collected");
+    return 0;
+}
+
+// Each round in a child process of its own, which loads the library once: a library loaded
+// again in one process could land on the pages of the one before, whose unload the
+// thread sanitizer does not see (it would take that library's accesses for the new one's).
+// This process starts no thread, so each child starts as a process of one thread.
+int unloadWhileStartingRounds(const std::string& libraryPath, const fs::path& gameFolder, int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t child = ::fork();
+        if (child < 0)
+            return fail(19, "no child process");
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // a hung round goes with this process
+            // Odd rounds: the room server's second start, once this client's own game has ended.
+            const int failed = unloadWhileStarting(libraryPath, gameFolder, round % 2 == 1);
+            if (failed)
+                std::fprintf(stderr, "unload probe: round %d\n", round);
+            // A watcher's thread may still be on its way out after the unload it ran.
+            std::fflush(nullptr);
+            std::_Exit(failed);
+        }
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return fail(20, "a round did not end");
+        if (WEXITSTATUS(status) != 0)
+            return WEXITSTATUS(status);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5)
+        return fail(2, "usage: vrxclint_unload_probe LIBRARY GAME_FOLDER waits|loads|starts MODULE|ROUNDS");
+    const std::string libraryPath = argv[1];
+    const fs::path gameFolder = argv[2];
+    int failed;
+    if (std::strcmp(argv[3], "starts") == 0) {
+        failed = unloadWhileStartingRounds(libraryPath, gameFolder, std::atoi(argv[4]));
+    } else {
+        g_loads = std::strcmp(argv[3], "loads") == 0;
+        g_module = argv[4];
+        failed = unloadWhileTellingTheEnd(libraryPath, gameFolder);
+    }
+    if (failed)
+        return failed;
+    // A watcher's thread may still be on its way out after the unload it ran: the process
+    // ends without tearing down what that thread may still touch.
     std::fflush(nullptr);
     std::_Exit(0);
 }
