@@ -189,7 +189,6 @@ std::vector<int> launchedGames(const fs::path& gameFolder)
 
 bool collected(int pid) { return !fs::exists(fs::path("/proc") / std::to_string(pid)); }
 
-
 // The failure, and the library's log (in the working folder) to tell why.
 int fail(int code, const char* what)
 {
