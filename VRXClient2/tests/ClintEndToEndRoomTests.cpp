@@ -439,8 +439,10 @@ TEST_F(RoomEndToEnd, TwoExamplePlayers)
     EXPECT_TRUE(ann.waitFor("chat\tRace 1\tbob\tto both\t2"));
     EXPECT_TRUE(bob.waitFor("chat\tRace 1\tbob\tto both\t2"));
 
-    // Slots: each sees the other's node.
+    // Slots: each sees the other's node. Bob asks once the server holds ann's, so the two
+    // connections' requests reach it in this order.
     ASSERT_EQ(ann.run("/slot 1"), "0");
+    EXPECT_TRUE(ann.waitFor("room\tupdate\tRace 1\t" + std::to_string(annId) + ":1\t")) << ann.all();
     ASSERT_EQ(bob.run("/slot 2"), "0");
     const std::string both = std::to_string(bobId) + ":2," + std::to_string(annId) + ":1";
     EXPECT_TRUE(ann.waitFor("room\tupdate\tRace 1\t" + both)) << ann.all();
