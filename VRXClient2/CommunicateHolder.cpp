@@ -97,8 +97,8 @@ int32_t ExitCommunicateInternal()
     }
     if (!object)
         return VRX_SUBSYSTEM_FAILURE;
-    // On the game's thread, which may drop what was prepared for a room game (the unload
-    // never has anything prepared to drop, but at the process's end).
+    // On the game's thread, which may give up the hold that auto-launch keeps on the
+    // library (an unload never finds one to give up: the hold keeps the library loaded).
     object->mGameLauncher.Close();
     destroy(std::move(object));
     return 0;

@@ -39,6 +39,9 @@ GameLauncher::~GameLauncher()
     }
     for (const auto& watcher : watchers)
         watcher->Release();
+    // Only the process's end (or a test) comes here with a hold, where no loader is called.
+    if (m_hold)
+        m_hold->ReleaseUnlessLast();
 }
 
 void GameLauncher::pruneFinished()
@@ -56,36 +59,37 @@ std::size_t GameLauncher::runningGames() const
                                                   [](const auto& watcher) { return !watcher->gameEnded(); }));
 }
 
-void GameLauncher::PrepareRoomGame()
+void GameLauncher::HoldLibraryForLaunches()
 {
     {
         std::lock_guard guard(m_lock);
-        if (m_prepared || m_closed)
+        if (m_hold || m_closed)
             return;
     }
     // Taken outside the lock, which the delivery thread's launch takes: the loader's lock
     // may be a while in coming.
-    const platform::ModuleHandle library = GameWatcher::HoldLibrary();
+    LibraryHold* hold = LibraryHold::Take();
+    if (!hold)
+        return;
     {
         std::lock_guard guard(m_lock);
-        if (!m_prepared && !m_closed) {
-            m_preparedLibrary = library;
-            m_prepared = true;
+        if (!m_hold && !m_closed) {
+            m_hold = hold;
             return;
         }
     }
-    GameWatcher::DropLibrary(library);
+    hold->Release();
 }
 
-void GameLauncher::DropPreparedRoomGame()
+void GameLauncher::ReleaseLibraryForLaunches()
 {
-    platform::ModuleHandle library;
+    LibraryHold* hold;
     {
         std::lock_guard guard(m_lock);
-        library = std::exchange(m_preparedLibrary, nullptr);
-        m_prepared = false;
+        hold = std::exchange(m_hold, nullptr);
     }
-    GameWatcher::DropLibrary(library);
+    if (hold)
+        hold->Release();
 }
 
 void GameLauncher::Close()
@@ -94,18 +98,7 @@ void GameLauncher::Close()
         std::lock_guard guard(m_lock);
         m_closed = true;
     }
-    DropPreparedRoomGame();
-}
-
-void GameLauncher::putBackPrepared(platform::ModuleHandle library)
-{
-    std::lock_guard guard(m_lock);
-    // The delivery thread must not drop it: with another prepared meanwhile, or after
-    // Close, the library stays loaded until the process ends.
-    if (m_prepared || m_closed)
-        return;
-    m_preparedLibrary = library;
-    m_prepared = true;
+    ReleaseLibraryForLaunches();
 }
 
 VRXSTATUS GameLauncher::LaunchRoomGame(const GameCallbacks& callbacks, std::string_view lobbyChannelName,
@@ -136,24 +129,24 @@ VRXSTATUS GameLauncher::LaunchRoomGame(const GameCallbacks& callbacks, std::stri
 
 VRXSTATUS GameLauncher::startWatched(const GameCommand& command, const GameWatcher::Ended& ended)
 {
-    bool prepared;
-    platform::ModuleHandle library;
+    LibraryHold* hold;
     {
         std::lock_guard guard(m_lock);
-        prepared = std::exchange(m_prepared, false);
-        library = std::exchange(m_preparedLibrary, nullptr);
+        hold = m_hold;
+        if (hold)
+            hold->Share();
     }
-    if (!prepared) {
-        VRXLOG(<< "Room game not launched: nothing was prepared for it on the game's thread");
+    if (!hold) {
+        VRXLOG(<< "Room game not launched: auto-launch holds the library no more");
         return VRX_ACCESS_DENIED;
     }
     // Everything that may fail comes before the game starts, and nothing after it: a
     // game never runs without its watcher.
     std::shared_ptr<GameWatcher> watcher;
     try {
-        watcher = GameWatcher::Start(ended, library);
+        watcher = GameWatcher::Start(ended, hold);
     } catch (...) {
-        putBackPrepared(library);
+        hold->ReleaseUnlessLast();  // this thread must not call the loader
         return VRX_OUT_OF_MEMORY;
     }
     VRXSTATUS status = VRX_OK;
@@ -171,7 +164,7 @@ VRXSTATUS GameLauncher::startWatched(const GameCommand& command, const GameWatch
         watcher->Watch(pid);
         return VRX_OK;
     }
-    watcher->Abandon();  // its thread's end drops the reference
+    watcher->Abandon();  // its thread's end gives up its share
     std::lock_guard guard(m_lock);
     m_watchers.erase(std::remove(m_watchers.begin(), m_watchers.end(), watcher), m_watchers.end());
     return status;

@@ -6,10 +6,9 @@
 // (user id, 1) and, whatever became of the launch, "ended" (user id, 0).
 //
 // A room game's watcher holds the library (GameWatcher), and the delivery thread that
-// launches the game must not take that reference: the game's thread prepares it
-// beforehand (PrepareRoomGame, in the calls that lead to a room game's start), and the
-// launch hands it to the game's watcher. A room launch with nothing prepared starts no
-// game.
+// launches the game must not call the loader: the game's thread takes the hold while
+// auto-launch is on (HoldLibraryForLaunches, when StartGameServer turns it on), and each
+// launch gives its game's watcher a share of it (LibraryHold).
 #pragma once
 
 #include <cstdint>
@@ -36,28 +35,29 @@ public:
 
     explicit GameLauncher(SystemValueReader readValue);
     // Returns at once: the games still running keep running, no "ended" follows, and
-    // their watchers go on to collect them when they end (GameWatcher). A reference still
-    // prepared is kept (Close drops it): only the library's unload at the process's end
-    // destroys a launcher without Close while one is.
+    // their watchers go on to collect them when they end (GameWatcher). A hold still kept
+    // goes to them, or stays for the process's life (Close gives it up): only the process's
+    // end destroys a launcher without Close while it keeps one, as the hold keeps the
+    // library loaded until then.
     ~GameLauncher();
     GameLauncher(const GameLauncher&) = delete;
     GameLauncher& operator=(const GameLauncher&) = delete;
 
     // These three run on the game's thread only, never on a system-library thread (they
-    // load and unload: GameWatcher::HoldLibrary).
-    // Keeps a reference on the library for the next room game's watcher (one at most);
-    // nothing after Close.
-    void PrepareRoomGame();
-    // Drops the reference prepared and not used.
-    void DropPreparedRoomGame();
-    // DropPreparedRoomGame, and no later PrepareRoomGame takes a reference (ExitCommunicate).
+    // call the loader: LibraryHold).
+    // Keeps the hold on the library that the room games' watchers share, while auto-launch
+    // is on (one at most); nothing after Close.
+    void HoldLibraryForLaunches();
+    // Auto-launch is off: the launcher gives up its share of the hold.
+    void ReleaseLibraryForLaunches();
+    // ReleaseLibraryForLaunches, and no later HoldLibraryForLaunches (ExitCommunicate).
     void Close();
 
     // Starts the room's game with the command text that status slot 3 writes (512 bytes),
-    // handing the prepared reference to its watcher. 0 once it runs; -38 for missing
-    // settings, -59 for unsafe room values, -23 when nothing was prepared, -30 when its
-    // watcher cannot be made (these leave a prepared reference prepared), -12 when it
-    // cannot be started (the reference is used up).
+    // giving its watcher a share of the hold. 0 once it runs; -38 for missing settings,
+    // -59 for unsafe room values, -23 when no hold is kept (auto-launch was turned off, or
+    // the object closed, meanwhile), -30 when its watcher cannot be made, -12 when it
+    // cannot be started. The hold stays kept whatever became of the launch.
     VRXSTATUS LaunchRoomGame(const GameCallbacks& callbacks, std::string_view lobbyChannelName,
                              const LaunchSide& room, int32_t readyCount);
     // Starts the game for single play with the "LobbySng_XX" format and waits for its end.
@@ -70,16 +70,13 @@ public:
 
 private:
     void pruneFinished();
-    // Starts the game under a watcher with the prepared reference; the status.
+    // Starts the game under a watcher with a share of the hold; the status.
     VRXSTATUS startWatched(const GameCommand& command, const GameWatcher::Ended& ended);
-    // The prepared reference goes back, unused.
-    void putBackPrepared(platform::ModuleHandle library);
 
     SystemValueReader m_readValue;
     mutable std::mutex m_lock;
     std::vector<std::shared_ptr<GameWatcher>> m_watchers;  // guarded by m_lock
-    bool m_prepared = false;                               // guarded by m_lock
-    platform::ModuleHandle m_preparedLibrary = nullptr;    // guarded by m_lock; null in the program itself
+    LibraryHold* m_hold = nullptr;                         // guarded by m_lock; the launcher's share
     bool m_closed = false;                                 // guarded by m_lock
 };
 

@@ -80,9 +80,6 @@ int32_t VRXCommunicate::RoomReadyPlayer(int32_t ready)
     }
     if (OnSystemLibraryThread())
         return VRX_TIME_OUT_EXCEEDED;
-    // A player who is ready may be in the room's next game.
-    if (ready && mAutoLaunch.load() == 1)
-        mGameLauncher.PrepareRoomGame();
     uint32_t ownId;
     {
         std::lock_guard guard(mLock);
@@ -152,12 +149,15 @@ int32_t VRXCommunicate::StartGameServer(int32_t autoLaunch)
         mRoomInfo.state.store(0);
         return waited;
     }
-    // The room callback launches the game of a start that follows, on the delivery thread.
-    if (autoLaunch == 1)
-        mGameLauncher.PrepareRoomGame();
-    else
-        mGameLauncher.DropPreparedRoomGame();
-    mAutoLaunch.store(autoLaunch);
+    // While auto-launch is on, the room callback launches the game of every start, on the
+    // delivery thread, whose watchers share the hold taken here.
+    if (autoLaunch == 1) {
+        mGameLauncher.HoldLibraryForLaunches();
+        mAutoLaunch.store(autoLaunch);
+    } else {
+        mAutoLaunch.store(autoLaunch);
+        mGameLauncher.ReleaseLibraryForLaunches();
+    }
     switch (mRoomInfo.state.load()) {
     case 2:
         r = Sys::StartGame(id, commId, 1);

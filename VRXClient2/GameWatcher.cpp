@@ -5,7 +5,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/LibraryLoader.h"
 
 namespace vrxclient {
 namespace {
@@ -44,18 +43,7 @@ void forget(const GameWatcher* watcher)
 
 }  // namespace
 
-platform::ModuleHandle GameWatcher::HoldLibrary()
-{
-    return platform::HoldLibraryOf(reinterpret_cast<const void*>(&GameWatcher::HoldLibrary));
-}
-
-void GameWatcher::DropLibrary(platform::ModuleHandle library)
-{
-    if (library)
-        platform::FreeLibrary(library);
-}
-
-std::shared_ptr<GameWatcher> GameWatcher::Start(Ended ended, platform::ModuleHandle library)
+std::shared_ptr<GameWatcher> GameWatcher::Start(Ended ended, LibraryHold* hold)
 {
     std::shared_ptr<GameWatcher> watcher = std::make_shared<GameWatcher>(std::move(ended));
     {
@@ -64,13 +52,14 @@ std::shared_ptr<GameWatcher> GameWatcher::Start(Ended ended, platform::ModuleHan
         all.watchers.push_back(watcher);
     }
     try {
-        std::thread([watcher, library] {
-            // The thread's end drops the reference, after the last of the library's code
-            // on this thread (this function, and the thread object's state) has run.
-            if (library)
-                platform::ReleaseLibraryAtThreadExit(library);
+        std::thread([watcher, hold] {
             watcher->watch();
             forget(watcher.get());
+            // The thread's end frees the reference when this share is the last, after the
+            // last of the library's code on this thread (this function, and the thread
+            // object's state) has run.
+            if (hold)
+                hold->ReleaseAtThreadExit();
         }).detach();
     } catch (...) {
         forget(watcher.get());

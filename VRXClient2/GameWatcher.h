@@ -5,16 +5,17 @@
 //
 // Watchers belong to the library, not to the communicate object: when the object goes
 // (ExitCommunicate) the game may still be running, and its watcher goes on without telling
-// anybody until the game ends, collects it and ends too. Each watcher holds the library
-// loaded and hands that reference to its thread's end, where the C library drops it once
-// the thread has left the library's code. So unloading the library while a game runs takes
-// effect when the last such game has ended and been collected: no thread at the unload
-// waits for a watcher (one may be in the game's callback, which may load a library or wait
-// for the unloading thread), and no watcher runs the library's code after it is unmapped.
+// anybody until the game ends, collects it and ends too. Each watcher keeps a share of the
+// launcher's hold on the library (LibraryHold) and gives it up at its thread's end, where
+// the C library drops the reference, when that share was the last, once the thread has
+// left the library's code. So unloading the library while a game runs takes effect when
+// the last such game has ended and been collected: no thread at the unload waits for a
+// watcher (one may be in the game's callback, which may load a library or wait for the
+// unloading thread), and no watcher runs the library's code after it is unmapped.
 //
-// The reference is taken beforehand (HoldLibrary), on a thread that may take it: the
-// watcher's own thread could not take it safely while an unload is under way, and the
-// delivery thread that starts a room game must not (see HoldLibrary).
+// The share comes from the launcher, which took the hold beforehand on the game's thread:
+// the watcher's own thread could not take a reference safely while an unload is under way,
+// and the delivery thread that starts a room game must not call the loader (LibraryHold).
 #pragma once
 
 #include <condition_variable>
@@ -23,7 +24,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/LibraryLoader.h"
+#include "VRXClient2/LibraryHold.h"
 #include "platform/Process.h"
 
 namespace vrxclient {
@@ -32,22 +33,11 @@ class GameWatcher {
 public:
     using Ended = std::function<void()>;
 
-    // A reference on the library that contains the watchers, for Start; null for code in
-    // the program itself (or when the system refuses). It takes the loader's lock, which an
-    // unload of the library holds while its detach logs off the servers, waiting for the
-    // system library's lock: so it is taken on a thread that holds no lock of the system
-    // library and runs the library's code (the game's thread in an export), never in a
-    // system-library callback.
-    static platform::ModuleHandle HoldLibrary();
-    // Drops a reference that HoldLibrary took and no watcher was given, on such a thread
-    // (never the library's last reference there: the thread runs its code).
-    static void DropLibrary(platform::ModuleHandle library);
-
     // Makes the watcher and its thread, which waits for the game: Watch hands it the game
-    // once started, Abandon tells it that none was. The thread keeps `library` (from
-    // HoldLibrary) and drops it at its end. Throws when the watcher cannot be made; the
-    // reference then stays the caller's.
-    static std::shared_ptr<GameWatcher> Start(Ended ended, platform::ModuleHandle library);
+    // once started, Abandon tells it that none was. The thread keeps the share of `hold`
+    // handed to it and gives it up at its end. Throws when the watcher cannot be made; the
+    // share then stays the caller's.
+    static std::shared_ptr<GameWatcher> Start(Ended ended, LibraryHold* hold);
     // The game to watch; `ended` runs on the watcher's thread once it has ended (and was
     // collected), unless Release came first.
     void Watch(platform::ProcessId pid);

@@ -196,9 +196,6 @@ int32_t VRXCommunicate::CreateRoomLobby()
 int32_t VRXCommunicate::DisconnectFromRoomServer()
 {
     ClearLastVRXError();
-    // No room game of this room side is to come (a callback's thread keeps it prepared).
-    if (!OnSystemLibraryThread())
-        mGameLauncher.DropPreparedRoomGame();
     const int32_t id = mRoomInfo.serverId.load();
     if (id < 0)
         return 0;

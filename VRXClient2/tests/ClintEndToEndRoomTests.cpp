@@ -26,6 +26,7 @@
 #include "VRXClient2/GameWatcher.h"
 #include "VRXClient2/include/VRXClint.h"
 #include "platform/Registry.h"
+#include "platform/SystemMessageBox.h"
 #include "tests/peers/sockets/LobbyEvents.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/RoomPeer.h"
@@ -60,6 +61,16 @@ std::vector<std::string> launchedArguments(const fs::path& report)
         if (line.rfind("arg", 0) == 0)
             argv.push_back(line.substr(line.find('=') + 1));
     return argv;
+}
+
+std::vector<pid_t> launchedPids(const fs::path& report)
+{
+    std::vector<pid_t> pids;
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("pid=", 0) == 0)
+            pids.push_back(static_cast<pid_t>(std::stol(line.substr(4))));
+    return pids;
 }
 
 pid_t launchedPid(const fs::path& report)
@@ -261,6 +272,7 @@ protected:
             std::fprintf(stderr, "%s\n", text.str().c_str());
         }
         std::ofstream(gameFolder / "release").put('\n');
+        platform::setSystemMessageBoxHook(nullptr);
         ExitCommunicate();
         lobby.stop();
     }
@@ -391,6 +403,104 @@ TEST_F(RoomEndToEnd, GameStillRunningAtExitIsCollectedWhenItEnds)
     EXPECT_TRUE(eventually([&] { return processState(pid) == 0; })) << "state " << processState(pid);
     EXPECT_TRUE(eventually([&] { return vrxclient::GameWatcher::Running() == 0; }));
     EXPECT_EQ(game.gameRunning(), (std::vector<std::pair<uint32_t, int32_t>>{{11, 1}}));
+}
+
+// With auto-launch on, every start that the room server sends launches the game, whatever
+// became of the launch before it and in whichever room: twice in a row with no call of the
+// game between, after a launch refused for an unsafe game-server address (-59) and after one
+// whose program is missing (-12), and in a room where the player has not readied. With
+// auto-launch off, a start goes to the game's StartGame slot instead.
+TEST_F(RoomEndToEnd, AutoLaunchLaunchesEveryStartWhileItIsOn)
+{
+    room().setPlayersNeeded(1);
+    platform::setSystemMessageBoxHook([](std::string_view, std::string_view, uint32_t) { return platform::kBoxAnswerOk; });
+    ASSERT_EQ(ConnectToLobbyServer("ann", 11, "127.0.0.1", lobby.port(), nullptr, 0), 0);
+    ASSERT_EQ(ConnectToRoomServer("AX Race Server", ""), 0);
+    RoomDescription race{};
+    std::strcpy(race.roomName, "Race 1");
+    ASSERT_EQ(ChangeToCreatedRoom(&race), 0);
+    ASSERT_EQ(RoomReadyPlayer(1), 0);
+    game.commandText = "-host $4 -room $7";
+
+    const fs::path report = gameFolder / "launched.txt";
+    const long ann = room().connectionOf(11);
+    ASSERT_GE(ann, 0);
+    const auto commIdOf = [&](const std::string& name) {
+        for (const peers::RoomPeer::Room& listed : room().rooms())
+            if (listed.name == name)
+                return listed.commId;
+        return 0u;
+    };
+    // The room server's own messages to this player, written here byte by byte.
+    const auto fromServer = [&](uint16_t opcode, const std::string& body) {
+        EXPECT_TRUE(room().wire().sendRaw(static_cast<std::size_t>(ann), wire::message(opcode, body)));
+    };
+    const auto startGame = [&](uint32_t commId) {
+        wire::Writer body;
+        body.u32(commId).u16(1);
+        fromServer(0x108, body.body());
+    };
+    // Each start tells the game "starting" and then "ended", whatever became of it.
+    std::size_t told = 0;
+    const auto startTold = [&] {
+        told += 2;
+        if (!eventually([&] { return game.gameRunning().size() >= told; }))
+            return false;
+        const auto running = game.gameRunning();
+        return running.size() == told && running[told - 2] == std::pair<uint32_t, int32_t>{11, 1} &&
+               running[told - 1] == std::pair<uint32_t, int32_t>{11, 0};
+    };
+
+    ASSERT_EQ(StartGameServer(1), 0);
+    ASSERT_TRUE(startTold());
+    const uint32_t race1 = commIdOf("Race 1");
+    startGame(race1);  // the server's next start, with no call of the game between
+    ASSERT_TRUE(startTold());
+    EXPECT_EQ(launchedPids(report).size(), 2u);
+
+    fromServer(0x20D, wire::serverInfoRecord("Game Server", 1, "10.0.0.2 -x", 7000));
+    startGame(race1);
+    ASSERT_TRUE(startTold());
+    EXPECT_EQ(launchedPids(report).size(), 2u);
+    fromServer(0x20D, wire::serverInfoRecord("Game Server", 1, "127.0.0.1", 7000));
+    startGame(race1);
+    ASSERT_TRUE(startTold());
+    EXPECT_EQ(launchedPids(report).size(), 3u);
+
+    auto& registry = platform::Registry::instance();
+    registry.setString(kGameKey, "", (gameFolder / "gone").string());
+    startGame(race1);
+    ASSERT_TRUE(startTold());
+    EXPECT_EQ(launchedPids(report).size(), 3u);
+    registry.setString(kGameKey, "", (gameFolder / "apexline").string());
+    startGame(race1);
+    ASSERT_TRUE(startTold());
+    EXPECT_EQ(launchedPids(report).size(), 4u);
+
+    // Nobody is ready in the new room: the single-play format takes the room's values.
+    registry.setString(kUserClientKey, "LobbySng_AX", "-p %d %d %d %s %s");
+    RoomDescription next{};
+    std::strcpy(next.roomName, "Race 2");
+    ASSERT_EQ(ChangeToCreatedRoom(&next), 0);
+    startGame(commIdOf("Race 2"));
+    ASSERT_TRUE(startTold());
+    ASSERT_EQ(launchedPids(report).size(), 5u);
+    const std::vector<std::string> arguments = launchedArguments(report);
+    EXPECT_EQ(std::vector<std::string>(arguments.end() - 7, arguments.end()),
+              (std::vector<std::string>{(gameFolder / "apexline").string(), "-p", "1", "0", "7000", "127.0.0.1",
+                                        "ann"}));
+
+    // Auto-launch off: the client's own start and the server's next go to the StartGame slot.
+    ASSERT_EQ(RoomReadyPlayer(1), 0);
+    const std::size_t notified = game.startGames().size();
+    ASSERT_EQ(StartGameServer(0), 0);
+    ASSERT_TRUE(eventually([&] { return game.startGames().size() == notified + 1; }));
+    startGame(commIdOf("Race 2"));
+    ASSERT_TRUE(eventually([&] { return game.startGames().size() == notified + 2; }));
+    EXPECT_EQ(game.gameRunning().size(), told);
+    for (const pid_t pid : launchedPids(report))
+        EXPECT_TRUE(eventually([&] { return processState(pid) == 0; })) << "game " << pid << " not collected";
+    EXPECT_EQ(launchedPids(report).size(), 5u);
 }
 
 // Two example players as child programs: rooms, chat, slots, ready, the game started

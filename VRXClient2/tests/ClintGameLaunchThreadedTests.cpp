@@ -198,8 +198,8 @@ std::vector<GameReport> readReports(const fs::path& file)
 }
 
 // The fake game installed as "apexline.exe" for the game code AX, the game's status slots
-// 2 and 3 as recorders, and the launcher prepared for a room game, as the game's thread
-// prepares it.
+// 2 and 3 as recorders, and the launcher holding the library for room games, as auto-launch
+// makes it on the game's thread.
 class LaunchFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -218,7 +218,7 @@ protected:
         registry.setString(kUserClientKey, "LobbySng_AX", "%d %d %d %s %s");
         registry.setString(kGameKey, "", game.string());
         registry.setString(kGameKey, "Path", workFolder.string());
-        launcher.PrepareRoomGame();
+        launcher.HoldLibraryForLaunches();
 
         callbacks.gameState = [this](uint32_t userId, int32_t running) {
             std::lock_guard guard(lock);
@@ -320,7 +320,7 @@ TEST_F(LaunchFixture, RoomGameOutlivesItsLauncherAndIsCollectedWhenItEnds)
     std::thread([] {}).join();  // a sanitizer may start a thread of its own with the first one
     const std::size_t threadsBefore = clinttest::threadCount();
     auto owner = std::make_unique<GameLauncher>(readSystemValue);
-    owner->PrepareRoomGame();
+    owner->HoldLibraryForLaunches();
     ASSERT_EQ(owner->LaunchRoomGame(callbacks, "AX", roomSide(), 2), VRX_OK);
     ASSERT_TRUE(clinttest::eventually([&] { return reports().size() == 1; }));
     const pid_t pid = reports()[0].pid;
@@ -390,7 +390,7 @@ TEST_F(LaunchFixture, LaunchFailuresStartNothingAndAlwaysTellTheEnd)
         {"bad game code", [] {}, "A-", roomSide(), VRX_REGISTRY_NOT_FOUND},
         {"bad $4", [] {}, "AX", with(&LaunchSide::address, "10.0.0.2 --cheat"), VRX_PARAMETERS_INVALID},
         {"bad $7", [] {}, "AX", with(&LaunchSide::roomName, "--config=/tmp/x"), VRX_PARAMETERS_INVALID},
-        {"nothing prepared", [&] { launcher.DropPreparedRoomGame(); }, "AX", roomSide(), VRX_ACCESS_DENIED},
+        {"auto-launch off", [&] { launcher.ReleaseLibraryForLaunches(); }, "AX", roomSide(), VRX_ACCESS_DENIED},
         {"missing program", [&] { registry.setString(kGameKey, "", (gameFolder / "gone").string()); }, "AX",
          roomSide(), VRX_GAME_NOT_FOUND},
     };
@@ -522,12 +522,11 @@ TEST(GameUnload, UnloadingTheLibraryWaitsForNoCallbackAndKeepsItsCodeUntilTheWat
 }
 
 // The library unloaded while the room callback, on the system library's delivery thread
-// and under its lock, is starting an auto-launched game: the unload's detach logs off the
-// servers, which waits for that lock, so the start must not wait for the loader's lock
-// that the unload holds. Rounds alternate between the client's own start (prepared on the
-// game's thread: the library stays until that game has ended) and a second start from the
-// room server, for which nothing was prepared (no game starts; the unload proceeds once the
-// callback has returned). The game's callback holds each start until the unload has
+// and under its lock, is starting an auto-launched game: the start must not wait for the
+// loader's lock that the unload holds (its detach logs off the servers, which waits for that
+// lock). Rounds alternate between the client's own start and a second start from the room
+// server with no call of the game between; each launches its game, and auto-launch, still
+// on, keeps the library loaded. The game's callback holds each start until the unload has
 // returned or its detach has begun.
 TEST(GameUnload, UnloadingTheLibraryWhileItsGameStartsEnds)
 {

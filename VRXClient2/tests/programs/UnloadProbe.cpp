@@ -8,19 +8,22 @@
 // made to start the room game that the registry names ("AX" settings) through the exports,
 // as the room server's start would.
 //
-// "waits" and "loads": once the game (told to hold in GAME_FOLDER) runs, it is released;
-// while the callback of its end runs, the probe unloads the library. The callback either
-// waits until that unload has returned ("waits") or, once it has begun, loads and unloads
-// MODULE ("loads"). Exit code 0 when the unload returned, the callback returned, the
-// library was unmapped afterwards and the game was collected.
+// "waits" and "loads": once the game (told to hold in GAME_FOLDER) runs, auto-launch is
+// turned off (StartGameServer(0)) and the game released; while the callback of its end
+// runs, the probe unloads the library. The callback either waits until that unload has
+// returned ("waits") or, once it has begun, loads and unloads MODULE ("loads"). Exit code 0
+// when the unload returned, the callback returned, the library was unmapped afterwards and
+// the game was collected.
 //
 // "starts": ROUNDS rounds, each in a child process, unloading the library while the room
 // callback tells the game that its game is starting (on the system library's delivery
 // thread, under its lock), the callback waiting until the unload has returned or the
 // library's detach has begun. In even rounds that is the game this client started itself;
-// in odd rounds a second start from the room server after the first game has ended, which
-// the library does not launch. Exit code 0 when every round's unload returned, every start
-// was told its end, the library was unmapped and every game collected.
+// in odd rounds a second start from the room server after the first game has ended, with
+// no call of the game between. Auto-launch stays on, so the library stays loaded. Exit
+// code 0 when every round's unload returned, every start launched its game and was told
+// its end, every game was collected and the library was still mapped once their watchers
+// had gone.
 //
 // Another exit code names the step that failed.
 #include <dlfcn.h>
@@ -254,6 +257,10 @@ int unloadWhileTellingTheEnd(const std::string& libraryPath, const fs::path& gam
             return gamePid > 0;
         }, kBound))
         return fail(8, "the game did not run");
+    // Auto-launch keeps the library loaded while it is on (the room server's start then
+    // goes to the game's StartGame notification); the running game's watcher keeps it.
+    if (exported<decltype(&StartGameServer)>(library, "StartGameServer")(0) != 0)
+        return fail(21, "auto-launch stayed on");
     std::ofstream(gameFolder / "release").put('\n');
     if (!waitFor([] { return g_inCallback; }))
         return fail(9, "the game's end was not told");
@@ -286,7 +293,7 @@ int unloadWhileStarting(const std::string& libraryPath, const fs::path& gameFold
     if (exported<decltype(&StartGameServer)>(library, "StartGameServer")(1) != 0)
         return fail(6, "no game server");
     if (second) {
-        // Once the first game's watcher is gone with its hold, the unload is the last one.
+        // The server starts the next game once the first has ended and its watcher has gone.
         if (!waitFor([] { return g_endsTold == 1; }) ||
             !clinttest::eventually([&] { return clinttest::threadCount() == threads; }, kBound))
             return fail(15, "the first game's end was not told");
@@ -304,14 +311,18 @@ int unloadWhileStarting(const std::string& libraryPath, const fs::path& gameFold
         return fail(16, "the start's end was not told");
     if (isSet(g_callbackFailed))
         return fail(17, "the start was held in vain");
-    if (!clinttest::eventually([&] { return !mapped(libraryPath); }, kBound))
-        return fail(13, "the library stayed mapped");
-    // One game in either round: the second start, with nothing prepared for it, started none.
+    // A game for every start, the server's second one included.
     const std::vector<int> games = launchedGames(gameFolder);
-    if (games.size() != 1)
-        return fail(18, "not one game started");
-    if (!clinttest::eventually([&] { return collected(games.front()); }, kBound))
-        return fail(14, "the game was not collected");
+    if (games.size() != static_cast<std::size_t>(g_unloadAtStart))
+        return fail(18, "not every start launched its game");
+    for (const int game : games)
+        if (!clinttest::eventually([&] { return collected(game); }, kBound))
+            return fail(14, "the game was not collected");
+    // With auto-launch on, the library stays until the process ends.
+    if (!clinttest::eventually([&] { return clinttest::threadCount() == threads; }, kBound))
+        return fail(22, "a watcher stayed");
+    if (!mapped(libraryPath))
+        return fail(23, "the library went while auto-launch was on");
     return 0;
 }
 
