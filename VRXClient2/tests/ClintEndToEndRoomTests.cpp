@@ -278,6 +278,18 @@ protected:
     }
 
     peers::RoomPeer& room() { return lobby.room(); }
+    // ann, alone in the room "Race 1" that she created, is ready; one ready player is
+    // enough for the room server's game server.
+    void readyAloneInRace1()
+    {
+        room().setPlayersNeeded(1);
+        ASSERT_EQ(ConnectToLobbyServer("ann", 11, "127.0.0.1", lobby.port(), nullptr, 0), 0);
+        ASSERT_EQ(ConnectToRoomServer("AX Race Server", ""), 0);
+        RoomDescription race{};
+        std::strcpy(race.roomName, "Race 1");
+        ASSERT_EQ(ChangeToCreatedRoom(&race), 0);
+        ASSERT_EQ(RoomReadyPlayer(1), 0);
+    }
 
     bindertest::TempFolder temp;
     fs::path gameFolder, workFolder;
@@ -379,13 +391,7 @@ TEST_F(RoomEndToEnd, RoomsChatSlotsReadyGameStartAndKick)
 // watcher thread left).
 TEST_F(RoomEndToEnd, GameStillRunningAtExitIsCollectedWhenItEnds)
 {
-    room().setPlayersNeeded(1);
-    ASSERT_EQ(ConnectToLobbyServer("ann", 11, "127.0.0.1", lobby.port(), nullptr, 0), 0);
-    ASSERT_EQ(ConnectToRoomServer("AX Race Server", ""), 0);
-    RoomDescription race{};
-    std::strcpy(race.roomName, "Race 1");
-    ASSERT_EQ(ChangeToCreatedRoom(&race), 0);
-    ASSERT_EQ(RoomReadyPlayer(1), 0);
+    ASSERT_NO_FATAL_FAILURE(readyAloneInRace1());
     std::ofstream(gameFolder / "hold").put('\n');
     game.commandText = "-room $7";
     ASSERT_EQ(StartGameServer(1), 0);
@@ -412,14 +418,8 @@ TEST_F(RoomEndToEnd, GameStillRunningAtExitIsCollectedWhenItEnds)
 // auto-launch off, a start goes to the game's StartGame slot instead.
 TEST_F(RoomEndToEnd, AutoLaunchLaunchesEveryStartWhileItIsOn)
 {
-    room().setPlayersNeeded(1);
     platform::setSystemMessageBoxHook([](std::string_view, std::string_view, uint32_t) { return platform::kBoxAnswerOk; });
-    ASSERT_EQ(ConnectToLobbyServer("ann", 11, "127.0.0.1", lobby.port(), nullptr, 0), 0);
-    ASSERT_EQ(ConnectToRoomServer("AX Race Server", ""), 0);
-    RoomDescription race{};
-    std::strcpy(race.roomName, "Race 1");
-    ASSERT_EQ(ChangeToCreatedRoom(&race), 0);
-    ASSERT_EQ(RoomReadyPlayer(1), 0);
+    ASSERT_NO_FATAL_FAILURE(readyAloneInRace1());
     game.commandText = "-host $4 -room $7";
 
     const fs::path report = gameFolder / "launched.txt";
