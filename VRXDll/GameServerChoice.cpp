@@ -11,6 +11,7 @@
 #include "VRXClient2/Binder/DLLBinder.h"
 #include "VRXDllExports.h"
 #include "VRXOpcodes.h"
+#include "cServers.h"
 
 namespace GameServerChoice {
 namespace {
@@ -118,13 +119,17 @@ void ChooseHost(const uint8_t* list, uint32_t length, LatencyMeasure measure, vo
     }
 }
 
-uint16_t MeasureWithAnalyzer(const char* address, void* /*context*/)
+uint16_t MeasureWithAnalyzer(const char* address, void* context)
 {
     // Hosts come from the server: only a dotted address is probed, and a name is never
     // looked up on the delivery thread.
     if (!IsDottedAddress(address))
         return kUnknownLatency;
-    if (LoadDLLType(DLLTYPE_ANALYZEAPI) != 1)
+    // A detach that began waits for this thread, maybe holding the system loader as it
+    // unloads the library: a load or unload now could wait for it in turn.
+    const auto* stopping = static_cast<const std::atomic<bool>*>(context);
+    auto detaching = [stopping] { return stopping && stopping->load(); };
+    if (detaching() || LoadDLLType(DLLTYPE_ANALYZEAPI) != 1)
         return kUnknownLatency;
     using Call = int32_t();
     using Latency = int32_t(const char*, int32_t, uint8_t*);
@@ -138,7 +143,9 @@ uint16_t MeasureWithAnalyzer(const char* address, void* /*context*/)
         BoundAs<Latency>(AnalyzeAPIFunctionTable[AnalyzeAPISlot::AnalyzeLatency])(address, kProbes, result);
     call(AnalyzeAPISlot::AnalyzeProtocolClose);
     call(AnalyzeAPISlot::AnalyzeClose);
-    UnloadDLLType(DLLTYPE_ANALYZEAPI);
+    // Left loaded when a detach began meanwhile: the process keeps the analyzer mapped.
+    if (!detaching())
+        UnloadDLLType(DLLTYPE_ANALYZEAPI);
     if (status != VRX_OK)
         return kUnknownLatency;
     uint16_t median = 0;
@@ -148,11 +155,36 @@ uint16_t MeasureWithAnalyzer(const char* address, void* /*context*/)
 
 }  // namespace GameServerChoice
 
-void GameServerInterceptCB(int32_t serverId, uint32_t commId, const uint8_t* list, uint32_t length)
+void GameServerInterceptCB(cServers& registry, int32_t serverId, uint64_t incarnation, uint32_t commId,
+                           const uint8_t* list, uint32_t length, GameServerChoice::LatencyMeasure measure,
+                           void* context, const std::atomic<bool>& stopping)
 {
+    struct Measuring {
+        GameServerChoice::LatencyMeasure measure;
+        void* context;
+        const std::atomic<bool>& stopping;
+    } measuring{measure, context, stopping};
+    auto unlessStopping = [](const char* address, void* context) -> uint16_t {
+        const auto* m = static_cast<const Measuring*>(context);
+        if (m->stopping.load() || !m->measure)
+            return GameServerChoice::kUnknownLatency;
+        return m->measure(address, m->context);
+    };
     char host[16];
-    GameServerChoice::ChooseHost(list, length, GameServerChoice::MeasureWithAnalyzer, nullptr, host);
-    StartGameServerOnHost(serverId, commId, host);
+    GameServerChoice::ChooseHost(list, length, unlessStopping, &measuring, host);
+    // A choice cut short by a detach is no choice.
+    if (stopping.load())
+        return;
+    std::lock_guard registryGuard(registry.RegistryLock());
+    const auto server = registry.FindIncarnation(serverId, incarnation);
+    if (server) {
+        std::lock_guard own(server->Lock());
+        if (!server->loggingOff.load()) {
+            StartGameServerOnHost(serverId, commId, host);
+            return;
+        }
+    }
+    VRXLOG(<< "GameServerInterceptCB: Server " << serverId << " went away while its hosts were measured");
 }
 
 extern "C" int32_t VRXStartGameServer(int32_t serverId, uint32_t commId)

@@ -1,9 +1,11 @@
 // The game-server host choice. VRXStartGameServer asks one server for its game-server
 // hosts and awaits the list; when the list arrives from that server, the command
-// processor hands it here instead of to the command callback: every host is measured
-// through the connection analyzer and the game server is started on the fastest one.
+// processor takes it instead of handing it to the command callback, and the delivery
+// thread, once it has released its locks, measures every host through the connection
+// analyzer and has the game server started on the fastest one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace GameServerChoice {
@@ -34,12 +36,24 @@ void ChooseHost(const uint8_t* list, uint32_t length, LatencyMeasure measure, vo
 
 // Measures a host through the analyzer library, loaded for this one measurement:
 // the median of 10 probes. kUnknownLatency for a host that is no dotted address, and
-// when the analyzer is missing or fails.
+// when the analyzer is missing or fails. The context is null or the library's
+// std::atomic<bool> that says a detach has begun: once it is set the analyzer is neither
+// loaded nor unloaded any more (the detach may hold the system loader while it waits for
+// this thread), and a host not yet measured is rated unknown.
 uint16_t MeasureWithAnalyzer(const char* address, void* context);
 
 }  // namespace GameServerChoice
 
-// Handles the awaited list of the server: chooses a host and asks the server to start
-// the game server there (START_GAME_SERVER on the awaited comm id). Runs on the
-// delivery thread with the registry and server locks held.
-void GameServerInterceptCB(int32_t serverId, uint32_t commId, const uint8_t* list, uint32_t length);
+class cServers;
+
+// Answers the awaited list of a server: measures every host, chooses one and asks that
+// server to start the game server there (START_GAME_SERVER on the awaited comm id).
+// Runs on the delivery thread once it has released its locks, so the measurement holds
+// none of the library's locks; the registry and server locks are held only to check that
+// this very server incarnation is still registered and not logging off, and to queue the
+// request. A server gone meanwhile (logged off, or replaced by a new one with its id)
+// gets nothing. Once `stopping` is set (the library is being detached) no further host
+// is measured and nothing is started.
+void GameServerInterceptCB(cServers& registry, int32_t serverId, uint64_t incarnation, uint32_t commId,
+                           const uint8_t* list, uint32_t length, GameServerChoice::LatencyMeasure measure,
+                           void* context, const std::atomic<bool>& stopping);

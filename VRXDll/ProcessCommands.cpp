@@ -75,7 +75,8 @@ void updateChannel(uint8_t* record, uint32_t length, cServerData* server, Channe
 
 }  // namespace
 
-void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerData* server)
+void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerData* server,
+                     std::optional<uint32_t>* awaitedComm)
 {
     if (!server) {
         VRXLOG(<< "ProcessCommands was sent a NULL server\n");
@@ -223,10 +224,12 @@ void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerD
     case VRX_GAME_SERVERS_LIST: {
         VRXLOG(<< "-recvCMD: VRX_GAME_SERVERS_LIST for server " << id << " and we are waiting for server "
                << GameServerChoice::AwaitedServer());
-        uint32_t awaitedComm = 0;
-        if (GameServerChoice::TakeAwaited(id, &awaitedComm)) {
-            // The list was asked for by VRXStartGameServer: the library answers it itself.
-            GameServerInterceptCB(id, awaitedComm, record, length);
+        // The list was asked for by VRXStartGameServer: the library answers it itself, once
+        // the caller has let go of the locks. Without a caller to answer it the list is
+        // not taken.
+        uint32_t comm = 0;
+        if (awaitedComm && GameServerChoice::TakeAwaited(id, &comm)) {
+            *awaitedComm = comm;
             callback = false;
         }
         break;

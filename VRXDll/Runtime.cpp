@@ -139,6 +139,8 @@ void Runtime::start()
 
 bool Runtime::stop()
 {
+    // A host choice in progress measures no further host from here on.
+    m_stopping = true;
     // What the game queued goes out before the log-offs, which would overtake it; a
     // server that stopped reading gets no more than the bound.
     const uint32_t closeByTick = platform::GetTickCount() + Timing().detachDrain;
@@ -253,6 +255,13 @@ void Runtime::HoldDelivery(bool hold)
     }
     m_receivedChanged.notify_all();
     m_messageReady->set();
+}
+
+void Runtime::MeasureHostsWith(GameServerChoice::LatencyMeasure measure, void* context)
+{
+    std::lock_guard guard(m_measureLock);
+    m_measure = measure;
+    m_measureContext = context;
 }
 
 int Runtime::QueuedSendCount()
@@ -441,14 +450,36 @@ void Runtime::deliver(ReadItem& item)
     // What the command processor does on the way (an ACK queued, a channel closed) can
     // fail for want of memory: the event is dropped, the thread goes on.
     try {
-        deliverOne(item);
+        std::optional<uint32_t> awaitedComm;
+        deliverOne(item, &awaitedComm);
+        if (awaitedComm)
+            answerGameServersList(item, *awaitedComm);
     } catch (...) {
         VRXLOG(<< "MessageDelivery dropped opcode 0x" << std::hex << item.opcode << std::dec << " for server "
                << item.serverId);
     }
 }
 
-void Runtime::deliverOne(ReadItem& item)
+// The awaited list of game-server hosts is answered here, with no lock held: the
+// measurement takes seconds, and every export and every other thread that needs the
+// registry or this server would wait that long. No other event is delivered meanwhile all
+// the same, as this thread delivers them all.
+void Runtime::answerGameServersList(const ReadItem& item, uint32_t commId)
+{
+    GameServerChoice::LatencyMeasure measure = GameServerChoice::MeasureWithAnalyzer;
+    void* context = &m_stopping;
+    {
+        std::lock_guard guard(m_measureLock);
+        if (m_measure) {
+            measure = m_measure;
+            context = m_measureContext;
+        }
+    }
+    GameServerInterceptCB(*m_registry, item.serverId, item.incarnation, commId,
+                          item.data ? item.data.get() + 4 : nullptr, item.length, measure, context, m_stopping);
+}
+
+void Runtime::deliverOne(ReadItem& item, std::optional<uint32_t>* awaitedComm)
 {
     std::lock_guard registry(m_registry->RegistryLock());
     // Only the very server the item was read for: a newer server with the same id
@@ -463,7 +494,7 @@ void Runtime::deliverOne(ReadItem& item)
                                         item.data.get(), static_cast<uint16_t>(item.length), server->gameContext);
         return;
     }
-    ProcessCommands(item.opcode, item.data ? item.data.get() + 4 : nullptr, item.length, server.get());
+    ProcessCommands(item.opcode, item.data ? item.data.get() + 4 : nullptr, item.length, server.get(), awaitedComm);
 }
 
 int SendQueue::Discard(const SendKey& key)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "GameServerChoice.h"
 #include "ItemQueues.h"
 #include "MsgPack.h"
 #include "SharedSocket.h"
@@ -86,9 +87,15 @@ public:
     bool StartListener(const std::shared_ptr<cServerData>& server, const std::shared_ptr<cCommChannel>& channel,
                        int priority = 0);
 
+    // True once the last detach has begun to stop the library.
+    bool Stopping() const { return m_stopping.load(); }
+
     // Test hooks: hold the Sender / MessageDelivery before they take the next item.
     void HoldSender(bool hold);
     void HoldDelivery(bool hold);
+    // Test hook: the game-server host choice measures hosts with this instead of the
+    // analyzer (null: the analyzer again).
+    void MeasureHostsWith(GameServerChoice::LatencyMeasure measure, void* context);
     int QueuedSendCount();
     // Test hook: Listener starts fail while set, as when no thread can be created.
     void FailListenerStarts(bool fail) { m_failListenerStarts = fail; }
@@ -105,10 +112,12 @@ private:
     void finishSend(PartlySent& entry, SendOutcome outcome);
     void deliveryLoop();
     void deliver(ReadItem& item);
-    void deliverOne(ReadItem& item);
+    void deliverOne(ReadItem& item, std::optional<uint32_t>* awaitedComm);
+    void answerGameServersList(const ReadItem& item, uint32_t commId);
 
     std::shared_ptr<cServers> m_registry;
     std::atomic<bool> m_run{false};
+    std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_failListenerStarts{false};
     std::shared_ptr<platform::AutoResetEvent> m_messageReady;
     std::shared_ptr<platform::AutoResetEvent> m_sendReady;
@@ -128,6 +137,10 @@ private:
     std::condition_variable m_receivedChanged;
     ItemQueue<ReadItem> m_received;
     bool m_deliveryHeld = false;                         // guarded by m_receivedLock
+
+    std::mutex m_measureLock;
+    GameServerChoice::LatencyMeasure m_measure = nullptr;  // guarded by m_measureLock
+    void* m_measureContext = nullptr;                      // guarded by m_measureLock
 
     std::mutex m_threadLock;
     std::vector<uint32_t> m_listenerIds;  // guarded by m_threadLock
@@ -163,7 +176,12 @@ void DisconnectAll(Runtime& runtime, std::optional<uint32_t> closeByTick = std::
 
 // The command processor: keeps the library's view of the server up to date and calls
 // the server's command callback. Called with the registry and server locks held.
-void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerData* server);
+// A GAME_SERVERS_LIST that VRXStartGameServer awaits from this server is taken (the
+// awaited pair cleared, no callback) only when awaitedComm is given: the awaited comm id
+// is stored there, and the caller answers the list (GameServerInterceptCB) once it has
+// released the locks. Without awaitedComm the list reaches the callback as any other.
+void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerData* server,
+                     std::optional<uint32_t>* awaitedComm = nullptr);
 
 // Locations reported with a server loss.
 inline constexpr uint32_t kLossNormal = 0;

@@ -79,6 +79,19 @@ private:
     }
 };
 
+// Polls until the condition holds; false after `bound`.
+template <typename Condition>
+bool eventually(Condition condition, std::chrono::milliseconds bound = kBound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 inline uint32_t wordAt(const std::string& record, size_t index)
 {
     uint32_t value = 0;
@@ -118,13 +131,7 @@ protected:
     std::shared_ptr<cServerData> server(int32_t id) { return Runtime::Current()->Registry().FindServer(id); }
     bool waitForRegistryCount(int count)
     {
-        const auto until = std::chrono::steady_clock::now() + kBound;
-        while (std::chrono::steady_clock::now() < until) {
-            if (Runtime::Current()->Registry().Count() == count)
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return eventually([count] { return Runtime::Current()->Registry().Count() == count; });
     }
 
     LobbyPeer m_peer;
