@@ -156,10 +156,16 @@ extern "C" int32_t VRXSetCommChannelFlags(int32_t serverId, uint32_t commId, uin
             record.channelFlags = kept;
             rate = record.rate;
         }
+        // Of the rate step only its message to the server counts: one that could not be
+        // queued fails the call, as SET_COMM_FLAGS does.
+        bool rateQueued = true;
         if (flags & kRate)
-            SetCommChannelRate(serverId, commId, rate, flags);
+            rateQueued = SetCommChannelRate(serverId, commId, rate, flags) != VRX_ERR || !(flags & kRateServer);
         const uint32_t body[2] = {commId, flags};
         const int32_t sent = SendCommand(serverId, 0, VRX_SET_COMM_FLAGS, body, sizeof body);
+        // A message that did not go weighs more than the refusal of 0x20.
+        if (!rateQueued || sent == VRX_ERR)
+            return VRX_ERR;
         return refused ? VRX_ACCESS_DENIED : sent;
     } catch (...) {
         return VRX_ERR;

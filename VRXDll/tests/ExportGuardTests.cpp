@@ -228,13 +228,20 @@ private:
     std::thread m_watcher;
 };
 
-// One export that queues one message for the server, and that message: opcode and body
-// as the server reads them (the body may name the server's port).
+// A message as the server reads it: opcode and body (the body may name the server's port).
+struct Expected {
+    uint16_t opcode;
+    std::function<std::string(uint16_t port)> body;
+};
+
+// One export that queues messages for the server, and those messages in their order. What
+// it returns when all of them went, if that is a failure (a refused 0x20), is never what it
+// returns when one of them did not go.
 struct QueuedCase {
     const char* name;
     std::function<int32_t(int32_t server)> call;
-    uint16_t opcode;
-    std::function<std::string(uint16_t port)> body;
+    std::vector<Expected> messages;
+    int32_t sentResult = VRX_OK;
 };
 
 std::function<std::string(uint16_t)> Body(const wire::Writer& writer)
@@ -268,31 +275,37 @@ std::vector<QueuedCase> QueuedCases()
 {
     using W = wire::Writer;
     return {
-        {"VRXSendCommand", [](int32_t s) { return VRXSendCommand(s, 0, VRX_GET_USER_LIST, &kCommId, 4); }, 0x101,
-         Body(W().u32(kCommId))},
-        {"VRXSendMessage", [](int32_t s) { return VRXSendMessage(s, kCommId, 0x83, kListed, 2, "x", 1); }, 0x8F,
-         Body(W().u32(kUserId).u32(kCommId).u32(2).u32(7).u32(8).bytes("x"))},
-        {"VRXAddCommChannel", [](int32_t s) { return VRXAddCommChannel(s, 33, 6, &(g_request = {}), 0); }, 0x106,
-         OpenChannel6},
-        {"VRXGetUserList", [](int32_t s) { return VRXGetUserList(s, kCommId); }, 0x101, Body(W().u32(kCommId))},
-        {"VRXGetServerInfo", [](int32_t s) { return VRXGetServerInfo(s, 9); }, 0x10C, Body(W().u32(9))},
-        {"VRXGetServerList", [](int32_t s) { return VRXGetServerList(s); }, 0x10F, Body(W())},
-        {"VRXGetRIFFList", [](int32_t s) { return VRXGetRIFFList(s); }, 0x302, Body(W())},
-        {"VRXGetReadyList", [](int32_t s) { return VRXGetReadyList(s, kCommId); }, 0x10E, Body(W().u32(kCommId))},
-        {"VRXGetSlotList", [](int32_t s) { return VRXGetSlotList(s, kCommId); }, 0x123, Body(W().u32(kCommId))},
-        {"VRXRequestSlotPosition", [](int32_t s) { return VRXRequestSlotPosition(s, kCommId, 2, 6); }, 0x122,
-         Body(W().u32(kCommId).u32(2).u32(6).u16(1))},
-        {"VRXFreeSlotPosition", [](int32_t s) { return VRXFreeSlotPosition(s, kCommId); }, 0x122,
-         Body(W().u32(kCommId).u32(0).u32(0).u16(0))},
-        {"VRXStartGame", [](int32_t s) { return VRXStartGame(s, kCommId, 1); }, 0x108,
-         Body(W().u32(kCommId).u16(1))},
-        {"VRXGetGameServersList", [](int32_t s) { return VRXGetGameServersList(s); }, 0x309, Body(W())},
+        {"VRXSendCommand", [](int32_t s) { return VRXSendCommand(s, 0, VRX_GET_USER_LIST, &kCommId, 4); },
+         {{0x101, Body(W().u32(kCommId))}}},
+        {"VRXSendMessage", [](int32_t s) { return VRXSendMessage(s, kCommId, 0x83, kListed, 2, "x", 1); },
+         {{0x8F, Body(W().u32(kUserId).u32(kCommId).u32(2).u32(7).u32(8).bytes("x"))}}},
+        {"VRXAddCommChannel", [](int32_t s) { return VRXAddCommChannel(s, 33, 6, &(g_request = {}), 0); },
+         {{0x106, OpenChannel6}}},
+        {"VRXGetUserList", [](int32_t s) { return VRXGetUserList(s, kCommId); }, {{0x101, Body(W().u32(kCommId))}}},
+        {"VRXGetServerInfo", [](int32_t s) { return VRXGetServerInfo(s, 9); }, {{0x10C, Body(W().u32(9))}}},
+        {"VRXGetServerList", [](int32_t s) { return VRXGetServerList(s); }, {{0x10F, Body(W())}}},
+        {"VRXGetRIFFList", [](int32_t s) { return VRXGetRIFFList(s); }, {{0x302, Body(W())}}},
+        {"VRXGetReadyList", [](int32_t s) { return VRXGetReadyList(s, kCommId); }, {{0x10E, Body(W().u32(kCommId))}}},
+        {"VRXGetSlotList", [](int32_t s) { return VRXGetSlotList(s, kCommId); }, {{0x123, Body(W().u32(kCommId))}}},
+        {"VRXRequestSlotPosition", [](int32_t s) { return VRXRequestSlotPosition(s, kCommId, 2, 6); },
+         {{0x122, Body(W().u32(kCommId).u32(2).u32(6).u16(1))}}},
+        {"VRXFreeSlotPosition", [](int32_t s) { return VRXFreeSlotPosition(s, kCommId); },
+         {{0x122, Body(W().u32(kCommId).u32(0).u32(0).u16(0))}}},
+        {"VRXStartGame", [](int32_t s) { return VRXStartGame(s, kCommId, 1); },
+         {{0x108, Body(W().u32(kCommId).u16(1))}}},
+        {"VRXGetGameServersList", [](int32_t s) { return VRXGetGameServersList(s); }, {{0x309, Body(W())}}},
         {"VRXStartGameServerOnHost", [](int32_t s) { return VRXStartGameServerOnHost(s, kCommId, "127.0.0.1"); },
-         0x10A, Body(W().u32(kCommId).text("127.0.0.1"))},
-        {"VRXTerminateGameServer", [](int32_t s) { return VRXTerminateGameServer(s, 3); }, 0x11D, Body(W().u32(3))},
-        {"VRXRestartRoomServer", [](int32_t s) { return VRXRestartRoomServer(s, 2); }, 0x30A, Body(W().u32(2))},
-        {"VRXGetStatistics", [](int32_t s) { return VRXGetStatistics(s); }, 0x30B, Body(W())},
-        {"VRXLocatePlayer", [](int32_t s) { return VRXLocatePlayer(s, 55); }, 0x118, Body(W().u32(55))},
+         {{0x10A, Body(W().u32(kCommId).text("127.0.0.1"))}}},
+        {"VRXTerminateGameServer", [](int32_t s) { return VRXTerminateGameServer(s, 3); },
+         {{0x11D, Body(W().u32(3))}}},
+        {"VRXRestartRoomServer", [](int32_t s) { return VRXRestartRoomServer(s, 2); }, {{0x30A, Body(W().u32(2))}}},
+        {"VRXGetStatistics", [](int32_t s) { return VRXGetStatistics(s); }, {{0x30B, Body(W())}}},
+        {"VRXLocatePlayer", [](int32_t s) { return VRXLocatePlayer(s, 55); }, {{0x118, Body(W().u32(55))}}},
+        // The rate goes to the server, then the flags; 0x20 is refused on the channel,
+        // granted only conditionally.
+        {"VRXSetCommChannelFlags", [](int32_t s) { return VRXSetCommChannelFlags(s, kCommId, 0x3020); },
+         {{0x110, Body(W().u32(kCommId).u32(0).u32(0x3020))}, {0x10D, Body(W().u32(kCommId).u32(0x3020))}},
+         VRX_ACCESS_DENIED},
     };
 }
 
@@ -302,6 +315,7 @@ protected:
     void Open()
     {
         m_peer.emplace();
+        m_peer->setChannelAnswer(peers::LobbyPeer::ChannelAnswer::ConditionalGrant);
         ConnectBlock block{};
         ChannelRequest request{};
         Connect(*m_peer, block, request, m_server);
@@ -337,9 +351,10 @@ protected:
 
 class QueuingExport : public MemoryRunningOut, public ::testing::WithParamInterface<QueuedCase> {};
 
-// For every allocation that fails (that one and every one after it), the export either
-// reports the failure or the server reads its message, whole and only it; one that could
-// not queue its message returns at once, never waiting for an answer to it.
+// For every allocation that fails (that one and every one after it), the server reads the
+// export's messages in their order, whole and only them, up to the first that could not be
+// queued; when one could not, the export reports the failure and returns at once, never
+// waiting for an answer to it.
 TEST_P(QueuingExport, ReportsTheFailureOrTheServerReadsItsMessage)
 {
     const QueuedCase& c = GetParam();
@@ -361,13 +376,13 @@ TEST_P(QueuingExport, ReportsTheFailureOrTheServerReadsItsMessage)
             const uint16_t port = m_peer->port();
             const auto read = CloseAndRead();
             clock.reset();
-            if (result >= 0 || !read.empty()) {
-                EXPECT_EQ(read.size(), 1u) << "returned " << result;
-                if (read.size() == 1) {
-                    EXPECT_EQ(read[0].opcode, c.opcode);
-                    EXPECT_EQ(read[0].body, c.body(port));
-                }
-            } else {
+            EXPECT_LE(read.size(), c.messages.size()) << "returned " << result;
+            for (size_t i = 0; i < read.size() && i < c.messages.size(); ++i) {
+                EXPECT_EQ(read[i].opcode, c.messages[i].opcode) << "message " << i;
+                EXPECT_EQ(read[i].body, c.messages[i].body(port)) << "message " << i;
+            }
+            if (read.size() < c.messages.size()) {
+                EXPECT_TRUE(result < 0 && result != c.sentResult) << "returned " << result;
                 EXPECT_LT(took, kCallBound) << "returned " << result << " after waiting";
                 EXPECT_FALSE(clockMoved) << "returned " << result << " only once its wait timed out";
             }
