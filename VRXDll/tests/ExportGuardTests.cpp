@@ -303,7 +303,9 @@ std::vector<QueuedCase> QueuedCases()
         {"VRXLocatePlayer", [](int32_t s) { return VRXLocatePlayer(s, 55); }, {{0x118, Body(W().u32(55))}}},
         // The rate goes to the server, then the flags; 0x20 is refused on the channel,
         // granted only conditionally.
-        {"VRXSetCommChannelFlags", [](int32_t s) { return VRXSetCommChannelFlags(s, kCommId, 0x3020); },
+        {"VRXSetCommChannelFlags", [](int32_t s) { return VRXSetCommChannelFlags(s, kCommId, 0x3000); },
+         {{0x110, Body(W().u32(kCommId).u32(0).u32(0x3000))}, {0x10D, Body(W().u32(kCommId).u32(0x3000))}}},
+        {"VRXSetCommChannelFlags_Refusing", [](int32_t s) { return VRXSetCommChannelFlags(s, kCommId, 0x3020); },
          {{0x110, Body(W().u32(kCommId).u32(0).u32(0x3020))}, {0x10D, Body(W().u32(kCommId).u32(0x3020))}},
          VRX_ACCESS_DENIED},
     };
@@ -354,44 +356,66 @@ class QueuingExport : public MemoryRunningOut, public ::testing::WithParamInterf
 // For every allocation that fails (that one and every one after it), the server reads the
 // export's messages in their order, whole and only them, up to the first that could not be
 // queued; when one could not, the export reports the failure and returns at once, never
-// waiting for an answer to it.
+// waiting for an answer to it. An export of several messages is also called with each
+// allocation failing alone: the server then reads some of them in their order, and when
+// one is missing the export reports it all the same.
 TEST_P(QueuingExport, ReportsTheFailureOrTheServerReadsItsMessage)
 {
     const QueuedCase& c = GetParam();
-    std::optional<StandStill> clock;
-    std::chrono::steady_clock::duration took{};
-    int32_t result = 0;
-    exportcheck::ForEachFailingAllocation(
-        c.name,
-        [&] {
-            const auto start = std::chrono::steady_clock::now();
-            result = c.call(m_server);
-            took = std::chrono::steady_clock::now() - start;
-            return int64_t{result};
-        },
-        [&](std::size_t allowed, const exportcheck::Outcome& outcome) {
-            SCOPED_TRACE("allocation " + std::to_string(allowed) + " and on failing");
-            const bool clockMoved = clock->End();
-            EXPECT_FALSE(outcome.escaped) << outcome.exception;
-            const uint16_t port = m_peer->port();
-            const auto read = CloseAndRead();
-            clock.reset();
-            EXPECT_LE(read.size(), c.messages.size()) << "returned " << result;
-            for (size_t i = 0; i < read.size() && i < c.messages.size(); ++i) {
-                EXPECT_EQ(read[i].opcode, c.messages[i].opcode) << "message " << i;
-                EXPECT_EQ(read[i].body, c.messages[i].body(port)) << "message " << i;
-            }
-            if (read.size() < c.messages.size()) {
-                EXPECT_TRUE(result < 0 && result != c.sentResult) << "returned " << result;
-                EXPECT_LT(took, kCallBound) << "returned " << result << " after waiting";
-                EXPECT_FALSE(clockMoved) << "returned " << result << " only once its wait timed out";
-            }
-            return !HasFailure();
-        },
-        [&] {
-            Open();
-            clock.emplace();
-        });
+    std::vector<exportcheck::Failing> ways = {exportcheck::Failing::FromThereOn};
+    if (c.messages.size() > 1)
+        ways.push_back(exportcheck::Failing::ThatOneOnly);
+    for (const exportcheck::Failing failing : ways) {
+        const bool alone = failing == exportcheck::Failing::ThatOneOnly;
+        std::optional<StandStill> clock;
+        std::chrono::steady_clock::duration took{};
+        int32_t result = 0;
+        exportcheck::ForEachFailingAllocation(
+            c.name,
+            [&] {
+                const auto start = std::chrono::steady_clock::now();
+                result = c.call(m_server);
+                took = std::chrono::steady_clock::now() - start;
+                return int64_t{result};
+            },
+            [&](std::size_t allowed, const exportcheck::Outcome& outcome) {
+                SCOPED_TRACE("allocation " + std::to_string(allowed) + (alone ? " failing alone" : " and on failing"));
+                const bool clockMoved = clock->End();
+                EXPECT_FALSE(outcome.escaped) << outcome.exception;
+                const uint16_t port = m_peer->port();
+                const auto read = CloseAndRead();
+                clock.reset();
+                EXPECT_LE(read.size(), c.messages.size()) << "returned " << result;
+                // Each message read is the next of the export's own that it matches; from a
+                // failing allocation on, none is skipped.
+                size_t expected = 0;
+                for (size_t i = 0; i < read.size(); ++i) {
+                    while (alone && expected < c.messages.size() &&
+                           (read[i].opcode != c.messages[expected].opcode ||
+                            read[i].body != c.messages[expected].body(port)))
+                        ++expected;
+                    if (expected >= c.messages.size()) {
+                        ADD_FAILURE() << "message " << i << " (0x" << std::hex << read[i].opcode << std::dec
+                                      << ") is none of the export's, or out of order";
+                        break;
+                    }
+                    EXPECT_EQ(read[i].opcode, c.messages[expected].opcode) << "message " << i;
+                    EXPECT_EQ(read[i].body, c.messages[expected].body(port)) << "message " << i;
+                    ++expected;
+                }
+                if (read.size() < c.messages.size()) {
+                    EXPECT_TRUE(result < 0 && result != c.sentResult) << "returned " << result;
+                    EXPECT_LT(took, kCallBound) << "returned " << result << " after waiting";
+                    EXPECT_FALSE(clockMoved) << "returned " << result << " only once its wait timed out";
+                }
+                return !HasFailure();
+            },
+            [&] {
+                Open();
+                clock.emplace();
+            },
+            failing);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MessageForTheServer, QueuingExport, ::testing::ValuesIn(QueuedCases()),

@@ -17,6 +17,7 @@ namespace {
 __attribute__((tls_model("initial-exec"))) thread_local bool t_failing = false;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_allowed = 0;
 __attribute__((tls_model("initial-exec"))) thread_local std::size_t t_refused = 0;
+__attribute__((tls_model("initial-exec"))) thread_local bool t_oneOnly = false;
 bool g_cAllocationsFail = true;
 
 bool refuse() noexcept
@@ -28,6 +29,8 @@ bool refuse() noexcept
         return false;
     }
     ++t_refused;
+    if (t_oneOnly)
+        t_failing = false;
     return true;
 }
 
@@ -161,12 +164,13 @@ void* realloc(void* memory, std::size_t size) noexcept
 
 namespace exportcheck {
 
-Outcome CallWithAllocationsFailing(const std::function<int64_t()>& call, std::size_t allowed)
+Outcome CallWithAllocationsFailing(const std::function<int64_t()>& call, std::size_t allowed, Failing failing)
 {
     Outcome outcome;
     const std::size_t before = t_refused;
     const char* escaped = nullptr;
     t_allowed = allowed;
+    t_oneOnly = failing == Failing::ThatOneOnly;
     t_failing = true;
     try {
         outcome.result = call();
@@ -210,7 +214,7 @@ std::vector<std::string> VersionScriptNames(const std::string& path)
 
 void ForEachFailingAllocation(const std::string& name, const std::function<int64_t()>& call,
                               const std::function<bool(std::size_t allowed, const Outcome&)>& check,
-                              const std::function<void()>& prepare)
+                              const std::function<void()>& prepare, Failing failing)
 {
     constexpr std::size_t kMostAllocations = 400;
     for (std::size_t allowed = 0; allowed < kMostAllocations; ++allowed) {
@@ -219,7 +223,7 @@ void ForEachFailingAllocation(const std::string& name, const std::function<int64
             if (::testing::Test::HasFatalFailure())
                 return;
         }
-        const Outcome outcome = CallWithAllocationsFailing(call, allowed);
+        const Outcome outcome = CallWithAllocationsFailing(call, allowed, failing);
         if (!check(allowed, outcome) || outcome.refused == 0)
             return;
     }

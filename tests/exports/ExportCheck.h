@@ -39,9 +39,14 @@ struct Outcome {
     std::size_t refused = 0;  // allocations refused during the call
 };
 
-// Runs the call with every allocation of this thread failing after the first `allowed`;
-// an exception that leaves it is caught here and reported.
-Outcome CallWithAllocationsFailing(const std::function<int64_t()>& call, std::size_t allowed = 0);
+// Which allocations of a call fail: the one after the first `allowed` and every one after
+// it, or that one alone.
+enum class Failing { FromThereOn, ThatOneOnly };
+
+// Runs the call with the allocations of this thread failing after the first `allowed`; an
+// exception that leaves it is caught here and reported.
+Outcome CallWithAllocationsFailing(const std::function<int64_t()>& call, std::size_t allowed = 0,
+                                   Failing failing = Failing::FromThereOn);
 
 // From now on only operator new fails, malloc and its kin do not: for a library that
 // links C code which ends the process when its own allocation fails.
@@ -51,13 +56,13 @@ void KeepCAllocations();
 std::vector<std::string> VersionScriptNames(const std::string& path);
 
 // Calls `call` with memory running out at its first allocation, then at its second and so
-// on (allocation n of the call and every one after it failing), until a call meets no
-// refused allocation, and hands each outcome to `check`, which returns false to stop.
-// `prepare`, when given, runs before each call with allocations working, for calls that
-// need a fresh state each time; a fatal failure in it ends the loop.
+// on (allocation n of the call and every one after it failing, or allocation n alone),
+// until a call meets no refused allocation, and hands each outcome to `check`, which
+// returns false to stop. `prepare`, when given, runs before each call with allocations
+// working, for calls that need a fresh state each time; a fatal failure in it ends the loop.
 void ForEachFailingAllocation(const std::string& name, const std::function<int64_t()>& call,
                               const std::function<bool(std::size_t allowed, const Outcome&)>& check,
-                              const std::function<void()>& prepare = {});
+                              const std::function<void()>& prepare = {}, Failing failing = Failing::FromThereOn);
 
 // Checks one row: called with memory running out at its first allocation, then at its
 // second and so on, no exception escapes; and a row that reports failure, called with
