@@ -73,15 +73,6 @@ std::vector<pid_t> launchedPids(const fs::path& report)
     return pids;
 }
 
-pid_t launchedPid(const fs::path& report)
-{
-    std::ifstream in(report);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("pid=", 0) == 0)
-            return static_cast<pid_t>(std::stol(line.substr(4)));
-    return 0;
-}
-
 // True once the fake game has written its whole report: the file is made empty as the
 // report is opened, and the lines follow when it is closed.
 bool launchedInFull(const fs::path& report)
@@ -397,7 +388,9 @@ TEST_F(RoomEndToEnd, GameStillRunningAtExitIsCollectedWhenItEnds)
     ASSERT_EQ(StartGameServer(1), 0);
     ASSERT_TRUE(eventually([&] { return launchedInFull(gameFolder / "launched.txt"); }));
     ASSERT_TRUE(eventually([&] { return game.gameRunning().size() >= 1; }));
-    const pid_t pid = launchedPid(gameFolder / "launched.txt");
+    const std::vector<pid_t> pids = launchedPids(gameFolder / "launched.txt");
+    ASSERT_EQ(pids.size(), 1u);
+    const pid_t pid = pids.front();
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(ExitCommunicate(), 0);

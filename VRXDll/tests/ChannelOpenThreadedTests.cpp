@@ -62,19 +62,6 @@ int openDescriptors()
     return count;
 }
 
-// Waits (bounded) until condition() holds.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto until = std::chrono::steady_clock::now() + kBound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 // A game message to the channel as the server relays it: sender, comm id, payload.
 std::string gameMessage(uint32_t sender, uint32_t commId, const std::string& payload)
 {

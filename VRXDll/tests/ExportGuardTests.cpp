@@ -301,10 +301,10 @@ std::vector<QueuedCase> QueuedCases()
         {"VRXRestartRoomServer", [](int32_t s) { return VRXRestartRoomServer(s, 2); }, {{0x30A, Body(W().u32(2))}}},
         {"VRXGetStatistics", [](int32_t s) { return VRXGetStatistics(s); }, {{0x30B, Body(W())}}},
         {"VRXLocatePlayer", [](int32_t s) { return VRXLocatePlayer(s, 55); }, {{0x118, Body(W().u32(55))}}},
-        // The rate goes to the server, then the flags; 0x20 is refused on the channel,
-        // granted only conditionally.
+        // The rate goes to the server, then the flags.
         {"VRXSetCommChannelFlags", [](int32_t s) { return VRXSetCommChannelFlags(s, kCommId, 0x3000); },
          {{0x110, Body(W().u32(kCommId).u32(0).u32(0x3000))}, {0x10D, Body(W().u32(kCommId).u32(0x3000))}}},
+        // The same with 0x20, refused on the channel, which is granted only conditionally.
         {"VRXSetCommChannelFlags_Refusing", [](int32_t s) { return VRXSetCommChannelFlags(s, kCommId, 0x3020); },
          {{0x110, Body(W().u32(kCommId).u32(0).u32(0x3020))}, {0x10D, Body(W().u32(kCommId).u32(0x3020))}},
          VRX_ACCESS_DENIED},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Common/VRXLib/Src/Threads.h"
+#include "VRXClient2/tests/Eventually.h"
 #include "VRXDll/Runtime.h"
 #include "VRXDll/Timing.h"
 #include "VRXDll/VRXDllExports.h"
@@ -83,13 +84,7 @@ private:
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::milliseconds bound = kBound)
 {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return clinttest::eventually(condition, bound);
 }
 
 inline uint32_t wordAt(const std::string& record, size_t index)
