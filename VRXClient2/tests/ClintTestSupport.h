@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "VRXClient2/include/VRXClint.h"
-#include "VRXClient2/tests/Eventually.h"
+#include "tests/support/Eventually.h"
 
 namespace clinttest {
+
+using testsupport::eventually;
+using testsupport::threadCount;
 
 // Points the binder's kinds 0, 1 and 2 at these modules (empty: the value is removed).
 void configureLibraries(const std::string& systemLibrary, const std::string& loginLibrary = VRXLOGIN_LIBRARY_PATH,

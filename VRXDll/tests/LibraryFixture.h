@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "Common/VRXLib/Src/Threads.h"
-#include "VRXClient2/tests/Eventually.h"
 #include "VRXDll/Runtime.h"
 #include "VRXDll/Timing.h"
 #include "VRXDll/VRXDllExports.h"
 #include "tests/peers/sockets/LobbyPeer.h"
+#include "tests/support/Eventually.h"
 
 namespace librarytest {
 
@@ -84,7 +84,7 @@ private:
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::milliseconds bound = kBound)
 {
-    return clinttest::eventually(condition, bound);
+    return testsupport::eventually(condition, bound);
 }
 
 inline uint32_t wordAt(const std::string& record, size_t index)

@@ -45,8 +45,8 @@
 #include <vector>
 
 #include "VRXClient2/include/VRXClint.h"
-#include "VRXClient2/tests/Eventually.h"
 #include "VRXClient2/tests/fakes/FakeSystemLibrary.h"
+#include "tests/support/Eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -138,7 +138,7 @@ void gameStartsAndEnds(void*, uint32_t, int32_t running)
         return;
     }
     const auto unloading = [] { return isSet(g_unloadReturned) || g_lobbyUserCount() == VRX_LOBBY_NOT_CONNECTED; };
-    if (count(g_startsTold) == g_unloadAtStart && !clinttest::eventually(unloading, kBound))
+    if (count(g_startsTold) == g_unloadAtStart && !testsupport::eventually(unloading, kBound))
         set(g_callbackFailed);
 }
 
@@ -251,7 +251,7 @@ int unloadWhileTellingTheEnd(const std::string& libraryPath, const fs::path& gam
     if (!waitFor([] { return g_gameStarting; }))
         return fail(7, "the game was not started");
     int gamePid = 0;
-    if (!clinttest::eventually([&] {
+    if (!testsupport::eventually([&] {
             const std::vector<int> games = launchedGames(gameFolder);
             gamePid = games.empty() ? 0 : games.front();
             return gamePid > 0;
@@ -273,9 +273,9 @@ int unloadWhileTellingTheEnd(const std::string& libraryPath, const fs::path& gam
         return fail(11, "the callback did not return");
     if (g_callbackFailed)
         return fail(12, "the callback could not do its part");
-    if (!clinttest::eventually([&] { return !mapped(libraryPath); }, kBound))
+    if (!testsupport::eventually([&] { return !mapped(libraryPath); }, kBound))
         return fail(13, "the library stayed mapped");
-    if (!clinttest::eventually([&] { return collected(gamePid); }, kBound))
+    if (!testsupport::eventually([&] { return collected(gamePid); }, kBound))
         return fail(14, "the game was not collected");
     return 0;
 }
@@ -289,13 +289,13 @@ int unloadWhileStarting(const std::string& libraryPath, const fs::path& gameFold
     if (const int failed = loadIntoRoom(libraryPath, &gameStartsAndEnds, library))
         return failed;
     g_lobbyUserCount = exported<decltype(&GetLobbyUserCount)>(library, "GetLobbyUserCount");
-    const std::size_t threads = clinttest::threadCount();
+    const std::size_t threads = testsupport::threadCount();
     if (exported<decltype(&StartGameServer)>(library, "StartGameServer")(1) != 0)
         return fail(6, "no game server");
     if (second) {
         // The server starts the next game once the first has ended and its watcher has gone.
         if (!waitFor([] { return g_endsTold == 1; }) ||
-            !clinttest::eventually([&] { return clinttest::threadCount() == threads; }, kBound))
+            !testsupport::eventually([&] { return testsupport::threadCount() == threads; }, kBound))
             return fail(15, "the first game's end was not told");
         const uint32_t none = 0;
         FakeSys_Deliver(kRoomServer, kStartGame, &none, sizeof none);
@@ -316,10 +316,10 @@ int unloadWhileStarting(const std::string& libraryPath, const fs::path& gameFold
     if (games.size() != static_cast<std::size_t>(g_unloadAtStart))
         return fail(18, "not every start launched its game");
     for (const int game : games)
-        if (!clinttest::eventually([&] { return collected(game); }, kBound))
+        if (!testsupport::eventually([&] { return collected(game); }, kBound))
             return fail(14, "the game was not collected");
     // With auto-launch on, the library stays until the process ends.
-    if (!clinttest::eventually([&] { return clinttest::threadCount() == threads; }, kBound))
+    if (!testsupport::eventually([&] { return testsupport::threadCount() == threads; }, kBound))
         return fail(22, "a watcher stayed");
     if (!mapped(libraryPath))
         return fail(23, "the library went while auto-launch was on");

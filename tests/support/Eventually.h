@@ -1,5 +1,6 @@
-// Waiting for a condition in the lobby client's tests and their probe programs, and the
-// process's thread count that some of them wait for.
+// Waiting in tests and their probe programs for a condition that another thread or process
+// makes true, and the process's thread count that some of them wait for. Header only: any
+// library's tests include it by its path from the repository root.
 #pragma once
 
 #include <chrono>
@@ -7,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-namespace clinttest {
+namespace testsupport {
 
 // Polls until the condition holds; false after `bound` of real time.
 template <typename Condition>
@@ -31,4 +32,4 @@ inline std::size_t threadCount()
     return count;
 }
 
-} // namespace clinttest
+}  // namespace testsupport
