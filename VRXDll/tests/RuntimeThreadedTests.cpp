@@ -1,7 +1,6 @@
 // The running library against a scripted lobby server on loopback.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +22,7 @@
 #include "platform/Clock.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/PeerWire.h"
+#include "tests/support/RefusingPort.h"
 #include "VRXDll/tests/LibraryFixture.h"
 
 using namespace std::chrono_literals;
@@ -109,15 +109,9 @@ TEST_F(Library, BadArgumentsAndRefusedConnects)
     EXPECT_EQ(VRXConnectToServer("127.0.0.1", 70000, &m_block, nullptr, 0), VRX_PARAMETER_2_INVALID);
     EXPECT_EQ(VRXConnectToServer("127.0.0.1", 1, nullptr, nullptr, 0), VRX_PARAMETER_3_INVALID);
     // A bound socket that does not listen refuses.
-    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    EXPECT_EQ(VRXConnectToServer("127.0.0.1", ntohs(address.sin_port), &m_block, nullptr, 0), VRX_ERR);
-    ::close(taken);
+    const testsupport::RefusingPort taken;
+    ASSERT_NE(taken.port(), 0);
+    EXPECT_EQ(VRXConnectToServer("127.0.0.1", taken.port(), &m_block, nullptr, 0), VRX_ERR);
     EXPECT_EQ(Runtime::Current()->Registry().Count(), 0);
 }
 
