@@ -14,29 +14,31 @@
 #include "VRXDll/VRXOpcodes.h"
 #include "VRXDll/cCommChannel.h"
 #include "VRXDll/cServerData.h"
+#include "tests/support/OwnName.h"
 
 namespace {
 
+// Each test logs to a file of its own: the tests run at once in one folder.
 class LogLines : public ::testing::Test {
 protected:
-    void SetUp() override { OpenLog(kName); }
+    void SetUp() override { OpenLog(m_name.c_str()); }
     void TearDown() override
     {
         CloseLog();
-        std::filesystem::remove(kName);
+        std::filesystem::remove(m_name);
     }
     // What was logged after the log's own opening lines.
-    static std::string logged()
+    std::string logged() const
     {
-        std::ifstream in(kName, std::ios::binary);
+        std::ifstream in(m_name, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t mark = text.find(kMark);
         return mark == std::string::npos ? text : text.substr(mark + std::strlen(kMark));
     }
     static void markStart() { VRXLOG(<< kMark); }
 
-    static constexpr const char* kName = "vrxdll_log_lines_test.txt";
     static constexpr const char* kMark = "--- test ---\n";
+    const std::string m_name = testsupport::ownName("vrxdll_log_lines_test");
 };
 
 TEST_F(LogLines, AChannelLogsItsEndAndTheSocketItCloses)
