@@ -22,6 +22,7 @@
 #include "VRXDll/VRXDllExports.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/PeerWire.h"
+#include "tests/support/OwnName.h"
 
 using namespace std::chrono_literals;
 using peers::LobbyPeer;
@@ -481,7 +482,8 @@ TEST_F(ThreadedExports, DropKeepsOnlyTheNewestOfAHeldBacklog)
 // A logged message's data goes to the log exactly as long as it is, zeros and all.
 class ThreadedLoggedMessage : public ThreadedExports {
 protected:
-    const char* logName() const override { return "vrxdll_logged_message_test.txt"; }
+    const char* logName() const override { return m_logName.c_str(); }
+    const std::string m_logName = testsupport::ownName("vrxdll_logged_message_test");
 };
 
 TEST_F(ThreadedLoggedMessage, IsLoggedWithExactlyItsLength)

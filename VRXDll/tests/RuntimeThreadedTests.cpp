@@ -22,6 +22,7 @@
 #include "platform/Clock.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/PeerWire.h"
+#include "tests/support/OwnName.h"
 #include "tests/support/RefusingPort.h"
 #include "VRXDll/tests/LibraryFixture.h"
 
@@ -400,8 +401,8 @@ TEST(LibraryHeartbeat, SilencePastTheTimeoutClosesWithLocation5000)
     ResetTiming();
     platform::FakeClock clock;
     platform::setClock(&clock);
-    const char* logName = "vrxdll_heartbeat_test.txt";
-    OpenLog(logName);  // the library's own name is then ignored
+    const std::string logName = testsupport::ownName("vrxdll_heartbeat_test");
+    OpenLog(logName.c_str());  // the library's own name is then ignored
     VRXDllProcessAttach();
     LobbyPeer peer;
     ASSERT_TRUE(peer.start());
