@@ -5,6 +5,11 @@
 #include <new>
 #include <vector>
 
+// A pause point that only a test program reaches, by defining and exporting this name: a
+// watcher's thread calls it once it has given up its share of the hold, still inside the
+// library's code. Nothing else defines it, and nothing is called then.
+extern "C" __attribute__((weak, visibility("default"))) void vrxclint_watcher_leaving();
+
 namespace vrxclient {
 namespace {
 
@@ -52,13 +57,17 @@ std::shared_ptr<GameWatcher> GameWatcher::Start(Ended ended, LibraryHold* hold)
     }
     try {
         std::thread([watcher, hold] {
+            // The share keeps the library while this thread takes a reference of its own,
+            // which lasts until the thread has left the library's code (this function, and
+            // the thread object's state); the share may then go, the last one too. Without
+            // that reference the share stays.
+            const bool held = !hold || hold->HoldUntilThreadExit();
             watcher->watch();
             forget(watcher.get());
-            // The thread's end frees the reference when this share is the last, after the
-            // last of the library's code on this thread (this function, and the thread
-            // object's state) has run.
-            if (hold)
-                hold->ReleaseAtThreadExit();
+            if (hold && held)
+                hold->Release();
+            if (vrxclint_watcher_leaving)
+                vrxclint_watcher_leaving();
         }).detach();
     } catch (...) {
         forget(watcher.get());

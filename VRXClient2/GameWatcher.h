@@ -6,16 +6,18 @@
 // Watchers belong to the library, not to the communicate object: when the object goes
 // (ExitCommunicate) the game may still be running, and its watcher goes on without telling
 // anybody until the game ends, collects it and ends too. Each watcher keeps a share of the
-// launcher's hold on the library (LibraryHold) and gives it up at its thread's end, where
-// the C library drops the reference, when that share was the last, once the thread has
-// left the library's code. So unloading the library while a game runs takes effect when
-// the last such game has ended and been collected: no thread at the unload waits for a
-// watcher (one may be in the game's callback, which may load a library or wait for the
-// unloading thread), and no watcher runs the library's code after it is unmapped.
+// launcher's hold on the library (LibraryHold) while it runs, and its thread a reference of
+// its own, which the C library drops at the thread's end, once the thread has left the
+// library's code; the share goes just before. So unloading the library while a game runs
+// takes effect when the last such game has ended and its watcher's thread has left the
+// library: no thread at the unload waits for a watcher (one may be in the game's callback,
+// which may load a library or wait for the unloading thread), and no watcher runs the
+// library's code after it is unmapped.
 //
 // The share comes from the launcher, which took the hold beforehand on the game's thread:
-// the watcher's own thread could not take a reference safely while an unload is under way,
-// and the delivery thread that starts a room game must not call the loader (LibraryHold).
+// the delivery thread that starts a room game must not call the loader (LibraryHold). The
+// watcher's thread takes its own reference while it holds the share, when no unload of the
+// library can be under way.
 #pragma once
 
 #include <condition_variable>
@@ -35,8 +37,8 @@ public:
 
     // Makes the watcher and its thread, which waits for the game: Watch hands it the game
     // once started, Abandon tells it that none was. The thread keeps the share of `hold`
-    // handed to it and gives it up at its end. Throws when the watcher cannot be made; the
-    // share then stays the caller's.
+    // handed to it, takes a reference of its own and gives the share up at its end.
+    // Throws when the watcher cannot be made; the share then stays the caller's.
     static std::shared_ptr<GameWatcher> Start(Ended ended, LibraryHold* hold);
     // The game to watch; `ended` runs on the watcher's thread once it has ended (and was
     // collected), unless Release came first.

@@ -32,15 +32,18 @@ void LibraryHold::Release()
         platform::FreeLibrary(library);
 }
 
-void LibraryHold::ReleaseAtThreadExit()
+bool LibraryHold::HoldUntilThreadExit()
 {
-    if (m_shares.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
+    if (!m_library)
+        return true;  // code linked into the program, which is never unmapped
+    const platform::ModuleHandle own =
+        platform::HoldLibraryOf(reinterpret_cast<const void*>(&LibraryHold::Take));
+    if (!own)
+        return false;
     // When the thread's end cannot take it, the reference stays: the library is then not
     // unmapped before the process ends.
-    if (m_library)
-        platform::ReleaseLibraryAtThreadExit(m_library);
-    delete this;
+    platform::ReleaseLibraryAtThreadExit(own);
+    return true;
 }
 
 void LibraryHold::ReleaseUnlessLast()

@@ -532,3 +532,12 @@ TEST(GameUnload, UnloadingTheLibraryWhileItsGameStartsEnds)
 {
     expectUnloadProbeEnds("starts", "8", false);
 }
+
+// Two auto-launched games end one after the other after ExitCommunicate and the game's
+// unload of the library: the first watcher, held on its way out once it has given up its
+// share of the hold, still runs the library's code, so the library stays mapped while the
+// second watcher ends, and goes once the first has left.
+TEST(GameUnload, TheLibraryStaysWhileAnyWatcherRunsItsCodeAndGoesAfterTheLast)
+{
+    expectUnloadProbeEnds("ends", "-", true);
+}

@@ -1,7 +1,8 @@
 // The game as the lobby client starts it, for tests: it appends to "launched.txt" in its
 // own folder what it was started with (its process id, working folder, each argument, each
 // open descriptor), then ends, or, while a file "hold" lies in its folder, waits until a file
-// "release" appears there (at most a minute, so a failed test leaves nothing behind).
+// "release" appears there, or "release.<its process id>" for this game alone (at most a
+// minute, so a failed test leaves nothing behind).
 #include <dirent.h>
 #include <limits.h>
 #include <unistd.h>
@@ -44,7 +45,8 @@ int main(int argc, char** argv)
         report << "end\n";
     }
     if (fs::exists(folder / "hold", ec)) {
-        for (int tick = 0; tick < 6000 && !fs::exists(folder / "release", ec); ++tick)
+        const fs::path mine = folder / ("release." + std::to_string(::getpid()));
+        for (int tick = 0; tick < 6000 && !fs::exists(folder / "release", ec) && !fs::exists(mine, ec); ++tick)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;

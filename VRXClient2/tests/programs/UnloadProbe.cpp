@@ -2,7 +2,7 @@
 // launched is at a chosen point, as a game would, in a process of its own (a hang is the
 // failure the parent test looks for):
 //
-//   vrxclint_unload_probe LIBRARY GAME_FOLDER waits|loads|starts MODULE|ROUNDS
+//   vrxclint_unload_probe LIBRARY GAME_FOLDER waits|loads|starts|ends MODULE|ROUNDS|-
 //
 // The library is loaded with the scripted system library (its path in the registry) and
 // made to start the room game that the registry names ("AX" settings) through the exports,
@@ -24,6 +24,14 @@
 // code 0 when every round's unload returned, every start launched its game and was told
 // its end, every game was collected and the library was still mapped once their watchers
 // had gone.
+//
+// "ends": auto-launch is on and the room server starts two games (both told to hold); the
+// game calls ExitCommunicate and unloads the library, which the games' watchers keep. The
+// first game ends, and its watcher is held on its way out, once it has given up its share of
+// the library's hold (the pause point that this program defines), while the second game
+// ends and its watcher's thread ends. Exit code 0 when the library stayed mapped while the
+// first watcher was held in its code, went once that watcher had left, and both games were
+// collected.
 //
 // Another exit code names the step that failed.
 #include <dlfcn.h>
@@ -73,6 +81,11 @@ int g_endsTold = 0;                                       // guarded by g_lock
 int g_unloadAtStart = 1;                                  // the round's start (1 or 2) held for the unload
 decltype(&GetLobbyUserCount) g_lobbyUserCount = nullptr;  // of the round's library
 
+// "ends": the first watcher to leave is held until the probe lets it go.
+bool g_holdFirstWatcher = false;
+int g_watchersLeaving = 0;      // guarded by g_lock
+bool g_firstWatcherLetGo = false; // guarded by g_lock
+
 template <typename Condition>
 bool waitFor(Condition condition)
 {
@@ -105,6 +118,23 @@ int count(int& told)
     g_changed.notify_all();
     return now;
 }
+
+}  // namespace
+
+// The library's pause point for a watcher that has given up its share of the hold, with its
+// thread still in the library's code; exported from this program (see its build).
+extern "C" void vrxclint_watcher_leaving()
+{
+    if (!g_holdFirstWatcher)
+        return;
+    std::unique_lock guard(g_lock);
+    if (++g_watchersLeaving != 1)
+        return;
+    g_changed.notify_all();
+    g_changed.wait_for(guard, kBound, [] { return g_firstWatcherLetGo; });
+}
+
+namespace {
 
 void gameRunning(void*, uint32_t, int32_t running)
 {
@@ -326,6 +356,54 @@ int unloadWhileStarting(const std::string& libraryPath, const fs::path& gameFold
     return 0;
 }
 
+// "ends": two auto-launched games end one after the other after ExitCommunicate and the
+// unload.
+int gamesEndAfterTheUnload(const std::string& libraryPath, const fs::path& gameFolder)
+{
+    g_unloadAtStart = 0;  // no start is held
+    g_holdFirstWatcher = true;
+    void* library = nullptr;
+    if (const int failed = loadIntoRoom(libraryPath, &gameStartsAndEnds, library))
+        return failed;
+    if (exported<decltype(&StartGameServer)>(library, "StartGameServer")(1) != 0)
+        return fail(6, "no game server");
+    if (!waitFor([] { return g_startsTold == 1; }))
+        return fail(7, "the game was not started");
+    const uint32_t none = 0;
+    FakeSys_Deliver(kRoomServer, kStartGame, &none, sizeof none);
+    std::vector<int> games;
+    if (!waitFor([] { return g_startsTold == 2; }) ||
+        !testsupport::eventually([&] { return (games = launchedGames(gameFolder)).size() == 2; }, kBound))
+        return fail(7, "the second game was not started");
+
+    if (exported<decltype(&ExitCommunicate)>(library, "ExitCommunicate")() != 0)
+        return fail(24, "ExitCommunicate failed");
+    if (dlclose(library) != 0)
+        return fail(10, dlerror());
+    if (!mapped(libraryPath))
+        return fail(25, "the library went while its games ran");
+
+    std::ofstream(gameFolder / ("release." + std::to_string(games[0]))).put('\n');
+    if (!waitFor([] { return g_watchersLeaving == 1; }))
+        return fail(26, "the first game's watcher did not leave");
+    const std::size_t threads = testsupport::threadCount();
+    std::ofstream(gameFolder / ("release." + std::to_string(games[1]))).put('\n');
+    if (!testsupport::eventually([&] { return testsupport::threadCount() == threads - 1; }, kBound))
+        return fail(27, "the second game's watcher did not end");
+    if (!mapped(libraryPath))
+        return fail(28, "the library went while the first watcher was still in its code");
+
+    set(g_firstWatcherLetGo);
+    if (!testsupport::eventually([&] { return testsupport::threadCount() == threads - 2; }, kBound))
+        return fail(29, "the first game's watcher did not end");
+    if (!testsupport::eventually([&] { return !mapped(libraryPath); }, kBound))
+        return fail(13, "the library stayed mapped");
+    for (const int game : games)
+        if (!testsupport::eventually([&] { return collected(game); }, kBound))
+            return fail(14, "the game was not collected");
+    return 0;
+}
+
 // Each round in a child process of its own, which loads the library once: a library loaded
 // again in one process could land on the pages of the one before, whose unload the
 // thread sanitizer does not see (it would take that library's accesses for the new one's).
@@ -360,21 +438,21 @@ int unloadWhileStartingRounds(const std::string& libraryPath, const fs::path& ga
 int main(int argc, char** argv)
 {
     if (argc < 5)
-        return fail(2, "usage: vrxclint_unload_probe LIBRARY GAME_FOLDER waits|loads|starts MODULE|ROUNDS");
+        return fail(2, "usage: vrxclint_unload_probe LIBRARY GAME_FOLDER waits|loads|starts|ends MODULE|ROUNDS|-");
     const std::string libraryPath = argv[1];
     const fs::path gameFolder = argv[2];
     int failed;
     if (std::strcmp(argv[3], "starts") == 0) {
         failed = unloadWhileStartingRounds(libraryPath, gameFolder, std::atoi(argv[4]));
+    } else if (std::strcmp(argv[3], "ends") == 0) {
+        failed = gamesEndAfterTheUnload(libraryPath, gameFolder);
     } else {
         g_loads = std::strcmp(argv[3], "loads") == 0;
         g_module = argv[4];
         failed = unloadWhileTellingTheEnd(libraryPath, gameFolder);
     }
-    if (failed)
-        return failed;
-    // A watcher's thread may still be on its way out after the unload it ran: the process
-    // ends without tearing down what that thread may still touch.
+    // A watcher's thread may still be on its way out after the unload it ran, or be held in
+    // the library's code: the process ends without tearing down what that thread may touch.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(failed);
 }
