@@ -59,26 +59,33 @@ std::size_t GameLauncher::runningGames() const
                                                   [](const auto& watcher) { return !watcher->gameEnded(); }));
 }
 
-void GameLauncher::HoldLibraryForLaunches()
+bool GameLauncher::holdsLibrary() const
+{
+    std::lock_guard guard(m_lock);
+    return m_hold != nullptr;
+}
+
+bool GameLauncher::HoldLibraryForLaunches()
 {
     {
         std::lock_guard guard(m_lock);
         if (m_hold || m_closed)
-            return;
+            return true;
     }
     // Taken outside the lock, which the delivery thread's launch takes: the loader's lock
     // may be a while in coming.
     LibraryHold* hold = LibraryHold::Take();
     if (!hold)
-        return;
+        return false;
     {
         std::lock_guard guard(m_lock);
         if (!m_hold && !m_closed) {
             m_hold = hold;
-            return;
+            return true;
         }
     }
     hold->Release();
+    return true;
 }
 
 void GameLauncher::ReleaseLibraryForLaunches()

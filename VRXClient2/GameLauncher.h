@@ -46,8 +46,9 @@ public:
     // These three run on the game's thread only, never on a system-library thread (they
     // call the loader: LibraryHold).
     // Keeps the hold on the library that the room games' watchers share, while auto-launch
-    // is on (one at most); nothing after Close.
-    void HoldLibraryForLaunches();
+    // is on (one at most); nothing after Close. False when it cannot be taken for want of
+    // memory.
+    bool HoldLibraryForLaunches();
     // Auto-launch is off: the launcher gives up its share of the hold.
     void ReleaseLibraryForLaunches();
     // ReleaseLibraryForLaunches, and no later HoldLibraryForLaunches (ExitCommunicate).
@@ -68,6 +69,8 @@ public:
 
     // Room games that still run.
     std::size_t runningGames() const;
+    // Whether the launcher keeps its share of the hold (auto-launch is on).
+    bool holdsLibrary() const;
 
 private:
     void pruneFinished();

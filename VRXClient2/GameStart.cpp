@@ -152,7 +152,11 @@ int32_t VRXCommunicate::StartGameServer(int32_t autoLaunch)
     // While auto-launch is on, the room callback launches the game of every start, on the
     // delivery thread, whose watchers share the hold taken here.
     if (autoLaunch == 1) {
-        mGameLauncher.HoldLibraryForLaunches();
+        // Without the hold no game could be launched: auto-launch stays as it was.
+        if (!mGameLauncher.HoldLibraryForLaunches()) {
+            mRoomInfo.state.store(0);
+            return VRX_OUT_OF_MEMORY;
+        }
         mAutoLaunch.store(autoLaunch);
     } else {
         mAutoLaunch.store(autoLaunch);

@@ -3,6 +3,8 @@
 // communicate object connected to the lobby through the scripted system library.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ClintFixture.h"
 #include "VRXClient2/include/VRXClint.h"
 #include "tests/exports/ExportCheck.h"
@@ -137,6 +139,55 @@ protected:
 TEST_P(ExportGuard, LetsNoExceptionOut) { exportcheck::ExpectGuarded(GetParam(), IsFailure); }
 
 INSTANTIATE_TEST_SUITE_P(EveryExport, ExportGuard, ::testing::ValuesIn(Rows()), exportcheck::RowName());
+
+// StartGameServer(1) on a room server that starts the game server: whichever allocation of
+// the call fails, auto-launch is on exactly when the launcher holds the library for the
+// launches, and on when the call succeeded. The hold that cannot be made fails the call
+// (-30) and leaves auto-launch off, as it was.
+class AutoLaunchWithoutMemory : public clinttest::ClintFixture {
+protected:
+    void SetUp() override
+    {
+        ClintFixture::SetUp();
+        ASSERT_EQ(connect(), 0);
+        ServerInfoRecord info{};
+        std::strcpy(info.address, "127.0.0.1");
+        info.words[0] = 7777;
+        FakeSys_OnCall("VRXGetServerInfo", 0x20D, &info, sizeof info, kFakeSysFromThread);
+        FakeSys_ClearReactions("VRXGetRIFFList");
+        const std::string rooms = clinttest::riffList({clinttest::riff("CTRL", 0), clinttest::riff("LOBBY", 1)});
+        FakeSys_OnCall("VRXGetRIFFList", clinttest::kGetRiffList, rooms.data(), static_cast<uint32_t>(rooms.size()),
+                       kFakeSysFromThread);
+        ASSERT_EQ(ConnectToRoomServer("Alpha", ""), 0);
+        FakeSys_OnCall("VRXStartGameServer", 0x20D, &info, sizeof info, kFakeSysFromThread);
+    }
+};
+
+TEST_F(AutoLaunchWithoutMemory, StartGameServerWithoutTheHoldFailsAndLeavesAutoLaunchOff)
+{
+    bool holdRefused = false;
+    exportcheck::ForEachFailingAllocation(
+        "StartGameServer(1)", [] { return StartGameServer(1); },
+        [&](std::size_t allowed, const exportcheck::Outcome& outcome) {
+            SCOPED_TRACE(allowed);
+            EXPECT_FALSE(outcome.escaped) << outcome.exception;
+            const auto communicate = object();
+            const bool on = communicate->mAutoLaunch.load() == 1;
+            EXPECT_EQ(on, communicate->mGameLauncher.holdsLibrary());
+            if (outcome.result == 0) {
+                EXPECT_TRUE(on);
+            }
+            holdRefused = holdRefused || (outcome.result == VRX_OUT_OF_MEMORY && !on);
+            return true;
+        },
+        [&] {
+            const auto communicate = object();
+            communicate->mAutoLaunch.store(0);
+            communicate->mGameLauncher.ReleaseLibraryForLaunches();
+        },
+        exportcheck::Failing::ThatOneOnly);
+    EXPECT_TRUE(holdRefused);
+}
 
 TEST(ExportGuardTable, HasARowPerExport) { exportcheck::ExpectTableCoversExports(Rows(), EXPORT_VERSION_SCRIPT); }
 
