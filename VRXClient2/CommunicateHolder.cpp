@@ -97,8 +97,10 @@ int32_t ExitCommunicateInternal()
     }
     if (!object)
         return VRX_SUBSYSTEM_FAILURE;
-    // On the game's thread, which may give up the hold that auto-launch keeps on the
-    // library (an unload never finds one to give up: the hold keeps the library loaded).
+    // On the game's thread, which may give up the launcher's share of the hold that
+    // auto-launch keeps on the library; the watchers of games still running keep theirs.
+    // The detach at an unload never finds a share to give up (it keeps the library
+    // loaded): only the process's end destroys a launcher that keeps one.
     object->mGameLauncher.Close();
     destroy(std::move(object));
     return 0;

@@ -56,10 +56,11 @@ public:
 
     // Starts the room's game with the command text that status slot 3 writes (512 bytes),
     // giving its watcher a share of the hold. 0 once it runs; -38 for missing settings,
-    // -59 for unsafe room values, -23 when no hold is kept (auto-launch was turned off, or
-    // the object closed, meanwhile), -30 when memory runs out before the game starts (its
-    // watcher, or room for it in the list), -12 when it cannot be started. The launcher
-    // keeps its share of the hold whatever became of the launch.
+    // -59 for unsafe room values, -23 when the launcher keeps no hold (auto-launch was
+    // turned off, or ExitCommunicate closed the launcher, while the start was on its way),
+    // -30 when memory runs out before the game starts (its watcher, or room for it in the
+    // list), -12 when it cannot be started. The launcher keeps its share of the hold
+    // whatever became of the launch.
     VRXSTATUS LaunchRoomGame(const GameCallbacks& callbacks, std::string_view lobbyChannelName,
                              const LaunchSide& room, int32_t readyCount);
     // Starts the game for single play with the "LobbySng_XX" format and waits for its end.

@@ -41,8 +41,9 @@ extern "C" int32_t DllMain(void* module, uint32_t reason, void*)
             InitCommunicate();
         } else if (reason == 0) {
             DetachCommunicate();
-            // A watcher holds the library while it runs, so none is left at an unload but
-            // one that could not take its reference; at the process's end they stop here.
+            // A watcher's thread holds a reference on the library until it has left the
+            // library's code, so none is left at an unload, which may run on the last
+            // watcher's thread as it ends; at the process's end they stop here.
             vrxclient::GameWatcher::StopAll();
         }
     } catch (...) {
