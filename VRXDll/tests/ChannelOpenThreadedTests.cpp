@@ -18,6 +18,7 @@
 #include "VRXDll/tests/LibraryFixture.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/PeerWire.h"
+#include "tests/support/RefusingPort.h"
 
 namespace {
 
@@ -327,11 +328,9 @@ TEST_F(ThreadedChannelOpen, RefusedUdpPathFailsAtTheFirstAnswerAndClosesItsSocke
 {
     // A granted port where nothing listens: the system answers the first HEARTBEAT with
     // "port unreachable", which the handshake's receive reports.
-    peers::UdpEchoPeer gone;
-    ASSERT_TRUE(gone.start());
-    const uint16_t closedPort = gone.port();
-    gone.stop();
-    m_peer.setChannelAnswer(Answer::Grant, 0, closedPort);
+    const testsupport::RefusingPort refusing(testsupport::RefusingPort::Protocol::Udp);
+    ASSERT_NE(refusing.port(), 0);
+    m_peer.setChannelAnswer(Answer::Grant, 0, refusing.port());
     Timing().udpHandshakeRound = 5000;
     const int descriptors = openDescriptors();
     const auto started = std::chrono::steady_clock::now();

@@ -4,16 +4,13 @@
 // connection and fails there at once.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "VRXLogin/LoginLibrary.h"
 #include "VRXLogin/LoginServer.h"
 #include "VRXLogin/VRXLoginExports.h"
 #include "VRXLogin/VersionControl.h"
 #include "platform/Registry.h"
 #include "tests/exports/ExportCheck.h"
+#include "tests/support/RefusingPort.h"
 
 using exportcheck::Row;
 
@@ -38,22 +35,6 @@ struct Records {
     uint32_t count = 1;
 };
 Records g_at;
-
-// A loopback port with no listener: bound, read and closed again.
-uint16_t ClosedPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(socket);
-    return port;
-}
 
 const std::vector<Row>& Rows()
 {
@@ -128,7 +109,7 @@ protected:
         LoginLibraryAttach();
         platform::Registry::instance().deleteKey(kLoginServerKey);
         g_at = {};
-        g_at.port = ClosedPort();
+        g_at.port = m_refusing.port();
         ASSERT_NE(g_at.port, 0);
         SetLoginServer("127.0.0.1", g_at.port);
     }
@@ -137,6 +118,9 @@ protected:
         ForgetLoginServer();
         LoginLibraryDetach();
     }
+
+    // Held for the whole test, so that no other test's server takes the port meanwhile.
+    const testsupport::RefusingPort m_refusing;
 };
 
 TEST_P(ExportGuard, LetsNoExceptionOut) { exportcheck::ExpectGuarded(GetParam(), IsFailure); }

@@ -19,6 +19,7 @@
 #include "outside/mrbupd/mrbupd.h"
 #include "tests/peers/HttpPeer.h"
 #include "tests/peers/PatchPackageWriter.h"
+#include "tests/support/RefusingPort.h"
 
 namespace fs = std::filesystem;
 using peers::HttpFault;
@@ -426,10 +427,10 @@ TEST_F(ThreadedUpdaterPackage, AProxyGetsAbsoluteFormRequests)
 
 TEST_F(ThreadedUpdaterPackage, NoServerIsANetworkError)
 {
-    const uint16_t port = m_peer.port();
-    m_peer.stop();
+    const testsupport::RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
     ClearEvents();
-    MRBHANDLE handle = Open("http://127.0.0.1:" + std::to_string(port) + "/Game", m_key.PublicHex());
+    MRBHANDLE handle = Open("http://127.0.0.1:" + std::to_string(refusing.port()) + "/Game", m_key.PublicHex());
     EXPECT_NE(mrbPrepareEx(handle, MRB_PREPARE_FLAGS, nullptr, nullptr), 0);
     EXPECT_EQ(ErrorCodes(), std::vector<uint16_t>{MRB_ERROR_CONNECT});
     // Only plain http URLs are taken.
