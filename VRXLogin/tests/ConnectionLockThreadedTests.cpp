@@ -2,26 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "LoginTestSupport.h"
 #include "VRXLogin/ConnectionLock.h"
 #include "platform/Clock.h"
+#include "tests/support/Eventually.h"
 
 namespace {
 
-// Waits a bounded real time for a condition that another thread makes true.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using testsupport::eventually;
 
 class ConnectionLockTest : public ::testing::Test {
 protected:
