@@ -165,27 +165,33 @@ protected:
 
 TEST_F(AutoLaunchWithoutMemory, StartGameServerWithoutTheHoldFailsAndLeavesAutoLaunchOff)
 {
+    // The scripted system library's own allocations on this thread vary from call to call
+    // (its records of the calls grow), so the hold's allocation is looked for over a few
+    // passes.
     bool holdRefused = false;
-    exportcheck::ForEachFailingAllocation(
-        "StartGameServer(1)", [] { return StartGameServer(1); },
-        [&](std::size_t allowed, const exportcheck::Outcome& outcome) {
-            SCOPED_TRACE(allowed);
-            EXPECT_FALSE(outcome.escaped) << outcome.exception;
-            const auto communicate = object();
-            const bool on = communicate->mAutoLaunch.load() == 1;
-            EXPECT_EQ(on, communicate->mGameLauncher.holdsLibrary());
-            if (outcome.result == 0) {
-                EXPECT_TRUE(on);
-            }
-            holdRefused = holdRefused || (outcome.result == VRX_OUT_OF_MEMORY && !on);
-            return true;
-        },
-        [&] {
-            const auto communicate = object();
-            communicate->mAutoLaunch.store(0);
-            communicate->mGameLauncher.ReleaseLibraryForLaunches();
-        },
-        exportcheck::Failing::ThatOneOnly);
+    for (int pass = 0; pass < 10 && !holdRefused; ++pass) {
+        exportcheck::ForEachFailingAllocation(
+            "StartGameServer(1)", [] { return StartGameServer(1); },
+            [&](std::size_t allowed, const exportcheck::Outcome& outcome) {
+                SCOPED_TRACE(allowed);
+                EXPECT_FALSE(outcome.escaped) << outcome.exception;
+                const auto communicate = object();
+                const bool on = communicate->mAutoLaunch.load() == 1;
+                EXPECT_EQ(on, communicate->mGameLauncher.holdsLibrary()) << "result " << outcome.result;
+                if (outcome.result == 0) {
+                    EXPECT_TRUE(on);
+                }
+                holdRefused = holdRefused || (outcome.result == VRX_OUT_OF_MEMORY && !on);
+                return !::testing::Test::HasFailure();
+            },
+            [&] {
+                const auto communicate = object();
+                communicate->mAutoLaunch.store(0);
+                communicate->mGameLauncher.ReleaseLibraryForLaunches();
+            },
+            exportcheck::Failing::ThatOneOnly);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+    }
     EXPECT_TRUE(holdRefused);
 }
 
