@@ -6,6 +6,7 @@
 
 #include "Common/VRXLib/Src/LogStream.h"
 #include "Common/VRXLib/Src/VRXStatus.h"
+#include "LockOrder.h"
 #include "Operations.h"
 #include "SharedRecords.h"
 #include "VRXClient2/Binder/DLLBinder.h"
@@ -16,9 +17,27 @@
 namespace GameServerChoice {
 namespace {
 
+// The analyzer's functions that a measurement calls, bound when it was loaded.
+struct AnalyzerCalls {
+    int32_t (*init)() = nullptr;
+    int32_t (*protocolInit)() = nullptr;
+    int32_t (*latency)(const char* host, int32_t count, uint8_t* result) = nullptr;
+    int32_t (*protocolClose)() = nullptr;
+    int32_t (*close)() = nullptr;
+};
+
 std::mutex g_awaitedLock;
 int32_t g_awaitedServer = -1;   // guarded by g_awaitedLock
 uint32_t g_awaitedComm = ~0u;   // guarded by g_awaitedLock
+int g_choicesUnderWay = 0;      // guarded by g_awaitedLock: taken and not yet ended
+// The analyzer's reference and functions. Written only under g_loaderLock as well, so a
+// thread that holds that lock may read them without g_awaitedLock.
+bool g_analyzerLoaded = false;  // guarded by g_awaitedLock
+AnalyzerCalls g_analyzer;       // guarded by g_awaitedLock
+
+// The binder's state is plain process-wide data: its loads and unloads are made one at a
+// time, under this lock, and never by the delivery thread.
+std::mutex g_loaderLock;
 
 // The analyzer's probe count and the position of the median in its result record.
 constexpr int32_t kProbes = 10;
@@ -60,8 +79,60 @@ bool TakeAwaited(int32_t serverId, uint32_t* commId)
         *commId = g_awaitedComm;
     g_awaitedServer = -1;
     g_awaitedComm = ~0u;
+    ++g_choicesUnderWay;
     return true;
 }
+
+void EndChoice()
+{
+    std::lock_guard guard(g_awaitedLock);
+    if (g_choicesUnderWay > 0)
+        --g_choicesUnderWay;
+}
+
+void LoadAnalyzer()
+{
+    std::lock_guard loader(g_loaderLock);
+    if (g_analyzerLoaded || LoadDLLType(DLLTYPE_ANALYZEAPI) != 1)
+        return;
+    // Names the module lacks are bound to the binder's missing-function stubs.
+    AnalyzerCalls calls;
+    using Call = int32_t();
+    using Latency = int32_t(const char*, int32_t, uint8_t*);
+    calls.init = BoundAs<Call>(AnalyzeAPIFunctionTable[AnalyzeAPISlot::AnalyzeInit]);
+    calls.protocolInit = BoundAs<Call>(AnalyzeAPIFunctionTable[AnalyzeAPISlot::AnalyzeProtocolInit]);
+    calls.latency = BoundAs<Latency>(AnalyzeAPIFunctionTable[AnalyzeAPISlot::AnalyzeLatency]);
+    calls.protocolClose = BoundAs<Call>(AnalyzeAPIFunctionTable[AnalyzeAPISlot::AnalyzeProtocolClose]);
+    calls.close = BoundAs<Call>(AnalyzeAPIFunctionTable[AnalyzeAPISlot::AnalyzeClose]);
+    std::lock_guard guard(g_awaitedLock);
+    g_analyzer = calls;
+    g_analyzerLoaded = true;
+}
+
+namespace {
+
+void unloadUnlessInUse(bool forgetAwaited)
+{
+    std::lock_guard loader(g_loaderLock);
+    {
+        std::lock_guard guard(g_awaitedLock);
+        if (forgetAwaited) {
+            g_awaitedServer = -1;
+            g_awaitedComm = ~0u;
+        }
+        if (!g_analyzerLoaded || g_awaitedServer >= 0 || g_choicesUnderWay > 0)
+            return;
+        g_analyzerLoaded = false;
+        g_analyzer = {};
+    }
+    UnloadDLLType(DLLTYPE_ANALYZEAPI);
+}
+
+}  // namespace
+
+void UnloadAnalyzerWhenUnused() { unloadUnlessInUse(false); }
+
+void EndChoicesAtDetach() { unloadUnlessInUse(true); }
 
 bool IsDottedAddress(const char* text)
 {
@@ -119,33 +190,29 @@ void ChooseHost(const uint8_t* list, uint32_t length, LatencyMeasure measure, vo
     }
 }
 
-uint16_t MeasureWithAnalyzer(const char* address, void* context)
+uint16_t MeasureWithAnalyzer(const char* address, void*)
 {
     // Hosts come from the server: only a dotted address is probed, and a name is never
     // looked up on the delivery thread.
     if (!IsDottedAddress(address))
         return kUnknownLatency;
-    // A detach that began waits for this thread, maybe holding the system loader as it
-    // unloads the library: a load or unload now could wait for it in turn.
-    const auto* stopping = static_cast<const std::atomic<bool>*>(context);
-    auto detaching = [stopping] { return stopping && stopping->load(); };
-    if (detaching() || LoadDLLType(DLLTYPE_ANALYZEAPI) != 1)
-        return kUnknownLatency;
-    using Call = int32_t();
-    using Latency = int32_t(const char*, int32_t, uint8_t*);
-    auto call = [](size_t slot) { return BoundAs<Call>(AnalyzeAPIFunctionTable[slot])(); };
-    call(AnalyzeAPISlot::AnalyzeInit);
-    call(AnalyzeAPISlot::AnalyzeProtocolInit);
+    // The choice under way keeps the analyzer loaded: its functions stay callable after
+    // the lock is let go.
+    AnalyzerCalls calls;
+    {
+        std::lock_guard guard(g_awaitedLock);
+        if (!g_analyzerLoaded)
+            return kUnknownLatency;
+        calls = g_analyzer;
+    }
+    calls.init();
+    calls.protocolInit();
     // Cleared before each call, so a failing analyzer cannot leave an earlier host's
     // figures behind.
     uint8_t result[kResultSize] = {};
-    const int32_t status =
-        BoundAs<Latency>(AnalyzeAPIFunctionTable[AnalyzeAPISlot::AnalyzeLatency])(address, kProbes, result);
-    call(AnalyzeAPISlot::AnalyzeProtocolClose);
-    call(AnalyzeAPISlot::AnalyzeClose);
-    // Left loaded when a detach began meanwhile: the process keeps the analyzer mapped.
-    if (!detaching())
-        UnloadDLLType(DLLTYPE_ANALYZEAPI);
+    const int32_t status = calls.latency(address, kProbes, result);
+    calls.protocolClose();
+    calls.close();
     if (status != VRX_OK)
         return kUnknownLatency;
     uint16_t median = 0;
@@ -191,11 +258,21 @@ extern "C" int32_t VRXStartGameServer(int32_t serverId, uint32_t commId)
 {
     try {
         VRXLOG(<< "Calling VRXStartGameServer(" << serverId << "," << commId << ")");
+        // Loaded here, on the game's thread, before the list can arrive: the delivery
+        // thread that measures the hosts calls no loader function. A callback (on a thread
+        // of the library, its locks held) loads and unloads nothing: its hosts are measured
+        // with an analyzer that an earlier call loaded, if any.
+        const bool mayLoad = HighestHeldLockRank() == 0;
+        if (mayLoad)
+            GameServerChoice::LoadAnalyzer();
         GameServerChoice::Await(serverId, commId);
         const int32_t sent = SendCommand(serverId, 0, VRX_SEND_GAME_SERVERS_LIST, nullptr, 0);
         // A request that never went out awaits nothing.
-        if (sent != VRX_OK)
+        if (sent != VRX_OK) {
             GameServerChoice::CancelAwait(serverId, commId);
+            if (mayLoad)
+                GameServerChoice::UnloadAnalyzerWhenUnused();
+        }
         return sent;
     } catch (...) {
         return VRX_ERR;

@@ -1,8 +1,11 @@
-// The game-server host choice. VRXStartGameServer asks one server for its game-server
-// hosts and awaits the list; when the list arrives from that server, the command
-// processor takes it instead of handing it to the command callback, and the delivery
-// thread, once it has released its locks, measures every host through the connection
-// analyzer and has the game server started on the fastest one.
+// The game-server host choice. VRXStartGameServer loads the connection analyzer, asks one
+// server for its game-server hosts and awaits the list; when the list arrives from that
+// server, the command processor takes it instead of handing it to the command callback,
+// and the delivery thread, once it has released its locks, measures every host through the
+// analyzer's functions bound on the game's thread and has the game server started on the
+// fastest one. The delivery thread never loads, unloads or looks up a library: an unload
+// of a library holds the system loader, maybe while its detach waits for this library's
+// threads.
 #pragma once
 
 #include <atomic>
@@ -20,8 +23,22 @@ void Await(int32_t serverId, uint32_t commId);
 void CancelAwait(int32_t serverId, uint32_t commId);
 // The awaited server id (-1 for none).
 int32_t AwaitedServer();
-// When the server is the awaited one: clears the pair, gives its comm id, true.
+// When the server is the awaited one: clears the pair, gives its comm id, true. The choice
+// is then under way, and keeps the analyzer loaded, until EndChoice.
 bool TakeAwaited(int32_t serverId, uint32_t* commId);
+// A choice taken by TakeAwaited is done with (answered or not).
+void EndChoice();
+
+// The analyzer is loaded and its functions bound by the first of these calls (a load that
+// failed is tried again by the next), and kept while a choice is awaited or under way.
+// Only on a thread that may call the system loader: never on the delivery thread.
+void LoadAnalyzer();
+// Unloads the analyzer when nothing is awaited and no choice is under way, on such a thread.
+void UnloadAnalyzerWhenUnused();
+// At the last detach, once the delivery thread has stopped or been given up on: nothing
+// is awaited any more, and the analyzer is unloaded unless a choice is still under way (a
+// delivery thread given up on while it measures keeps it mapped).
+void EndChoicesAtDetach();
 
 // True for a dotted IPv4 address of four decimal numbers up to 255 (nothing else is
 // ever probed: no name is looked up).
@@ -34,12 +51,10 @@ using LatencyMeasure = uint16_t (*)(const char* address, void* context);
 // malformed list.
 void ChooseHost(const uint8_t* list, uint32_t length, LatencyMeasure measure, void* context, char* host);
 
-// Measures a host through the analyzer library, loaded for this one measurement:
-// the median of 10 probes. kUnknownLatency for a host that is no dotted address, and
-// when the analyzer is missing or fails. The context is null or the library's
-// std::atomic<bool> that says a detach has begun: once it is set the analyzer is neither
-// loaded nor unloaded any more (the detach may hold the system loader while it waits for
-// this thread), and a host not yet measured is rated unknown.
+// Measures a host through the analyzer's functions bound by LoadAnalyzer, within a choice
+// (between TakeAwaited and EndChoice), calling no loader function: the median of 10
+// probes. kUnknownLatency for a host that is no dotted address, and when the analyzer
+// could not be loaded or fails. The context is not used.
 uint16_t MeasureWithAnalyzer(const char* address, void* context);
 
 }  // namespace GameServerChoice

@@ -104,6 +104,9 @@ void Runtime::ProcessDetach()
     }
     if (runtime && !runtime->stop())
         globals().stranded.push_back(runtime);
+    // The delivery thread has stopped (or was given up on): the analyzer goes here, on the
+    // unloading thread, unless a choice is still under way.
+    GameServerChoice::EndChoicesAtDetach();
     VRXLOG(<< "End Log");
     CloseLog();
 }
@@ -449,8 +452,8 @@ void Runtime::deliver(ReadItem& item)
 {
     // What the command processor does on the way (an ACK queued, a channel closed) can
     // fail for want of memory: the event is dropped, the thread goes on.
+    std::optional<uint32_t> awaitedComm;
     try {
-        std::optional<uint32_t> awaitedComm;
         deliverOne(item, &awaitedComm);
         if (awaitedComm)
             answerGameServersList(item, *awaitedComm);
@@ -458,16 +461,20 @@ void Runtime::deliver(ReadItem& item)
         VRXLOG(<< "MessageDelivery dropped opcode 0x" << std::hex << item.opcode << std::dec << " for server "
                << item.serverId);
     }
+    // A list taken for the host choice is done with, answered or not.
+    if (awaitedComm)
+        GameServerChoice::EndChoice();
 }
 
 // The awaited list of game-server hosts is answered here, with no lock held: the
 // measurement takes seconds, and every export and every other thread that needs the
-// registry or this server would wait that long. No other event is delivered meanwhile all
-// the same, as this thread delivers them all.
+// registry or this server would wait that long. This thread delivers no other event
+// meanwhile; a server's loss is reported on its Listener's thread and may come meanwhile.
+// The analyzer was loaded by VRXStartGameServer: this thread calls no loader function.
 void Runtime::answerGameServersList(const ReadItem& item, uint32_t commId)
 {
     GameServerChoice::LatencyMeasure measure = GameServerChoice::MeasureWithAnalyzer;
-    void* context = &m_stopping;
+    void* context = nullptr;
     {
         std::lock_guard guard(m_measureLock);
         if (m_measure) {

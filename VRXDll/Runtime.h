@@ -179,7 +179,8 @@ void DisconnectAll(Runtime& runtime, std::optional<uint32_t> closeByTick = std::
 // A GAME_SERVERS_LIST that VRXStartGameServer awaits from this server is taken (the
 // awaited pair cleared, no callback) only when awaitedComm is given: the awaited comm id
 // is stored there, and the caller answers the list (GameServerInterceptCB) once it has
-// released the locks. Without awaitedComm the list reaches the callback as any other.
+// released the locks, and then ends the choice (GameServerChoice::EndChoice). Without
+// awaitedComm the list reaches the callback as any other.
 void ProcessCommands(uint16_t opcode, uint8_t* record, uint32_t length, cServerData* server,
                      std::optional<uint32_t>* awaitedComm = nullptr);
 

@@ -21,11 +21,13 @@
 #include "VRXDll/LockOrder.h"
 #include "VRXDll/tests/LibraryFixture.h"
 #include "platform/Registry.h"
+#include "tests/peers/sockets/LobbyEvents.h"
 #include "tests/peers/sockets/PeerWire.h"
 #include "tests/peers/sockets/UdpEchoPeer.h"
 
 using namespace std::chrono_literals;
 using peers::UdpEchoPeer;
+using peers::lobby::gameServersList;
 namespace wire = peers::wire;
 
 namespace {
@@ -34,17 +36,6 @@ constexpr auto kBound = 20s;
 // The longest a call of the game may take while hosts are being measured.
 constexpr auto kCallBound = 1s;
 constexpr char kAnalyzerKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orrenbrook\\Vexmoor\\VRXAnlyz";
-
-// A GAME_SERVERS_LIST as the server sends it: entry size, count, then each host's name,
-// group and address.
-std::string gameServers(const std::vector<std::string>& addresses)
-{
-    wire::Writer body;
-    body.u32(195).u32(static_cast<uint32_t>(addresses.size()));
-    for (size_t i = 0; i < addresses.size(); ++i)
-        body.text("pit " + std::to_string(i)).text("east").text(addresses[i]);
-    return wire::message(0x402, body.body());
-}
 
 // A measurement that the test holds in progress: each host is told as it is asked for,
 // with the highest rank of the library's locks that the measuring thread holds, and
@@ -145,7 +136,7 @@ TEST_F(ThreadedHostChoice, TheGameServerStartsOnTheFastestHost)
     ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
     ASSERT_TRUE(m_peer.waitForMessages(0, 0x309, 1, kBound));
     // A name is never looked up nor probed.
-    ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"pit.example", "127.0.0.1", "127.0.0.2", "127.0.0.3"})));
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({"pit.example", "127.0.0.1", "127.0.0.2", "127.0.0.3"})));
     EXPECT_EQ(startedOn(), "127.0.0.2");
     // A probe that waited past its time leaves its datagram for the endpoint to read later.
     for (size_t i = 0; i < 3; ++i) {
@@ -159,7 +150,7 @@ TEST_F(ThreadedHostChoice, TheGameServerStartsOnTheFastestHost)
 
 TEST_F(ThreadedHostChoice, AListNobodyAwaitsReachesTheCallbackUnchanged)
 {
-    ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"127.0.0.2"})));
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({"127.0.0.2"})));
     ASSERT_TRUE(m_events.waitFor(0x402, 1));
     const std::string record = m_events.of(0x402)[0].record;
     ASSERT_EQ(record.size(), 8u + 195u);
@@ -172,10 +163,10 @@ TEST_F(ThreadedHostChoice, AListNobodyAwaitsReachesTheCallbackUnchanged)
 TEST_F(ThreadedHostChoice, AnEmptyListStartsOnAnEmptyHost)
 {
     ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
-    ASSERT_TRUE(m_peer.sendRaw(0, gameServers({})));
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({})));
     EXPECT_EQ(startedOn(), "");
     // The pair was used up: the next list goes to the game.
-    ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"127.0.0.3"})));
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({"127.0.0.3"})));
     EXPECT_TRUE(m_events.waitFor(0x402, 1));
 }
 
@@ -183,7 +174,7 @@ TEST_F(ThreadedHostChoice, WithoutAnAnalyzerTheFirstHostIsChosen)
 {
     ASSERT_TRUE(platform::Registry::instance().setString(kDLLRegistryKey, "AnalyzeAPI", "/nonexistent/AnalyzeAPI.so"));
     ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
-    ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"127.0.0.3", "127.0.0.2"})));
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({"127.0.0.3", "127.0.0.2"})));
     EXPECT_EQ(startedOn(), "127.0.0.3");
     for (size_t i = 0; i < 3; ++i)
         EXPECT_TRUE(m_peer.udp(i).datagrams().empty());
@@ -194,7 +185,7 @@ TEST_F(ThreadedHostChoice, WithoutAnAnalyzerTheFirstHostIsChosen)
 TEST_F(ThreadedHostChoice, OnlyTheLastRequestIsAwaited)
 {
     EXPECT_EQ(VRXStartGameServer(m_id + 5, 4), VRX_NOT_CONNECTED);
-    ASSERT_TRUE(m_peer.sendRaw(0, gameServers({})));
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({})));
     ASSERT_TRUE(m_events.waitFor(0x402, 1));
     EXPECT_EQ(m_peer.countOf(0, 0x10A), 0u);
 }
@@ -206,7 +197,7 @@ TEST_F(ThreadedHostChoice, TheGamesCallsReturnWhileTheHostsAreMeasured)
     m_held.latencies = {{"127.0.0.1", 60}, {"127.0.0.2", 20}, {"127.0.0.3", 35}};
     holdMeasurements();
     ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
-    ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"127.0.0.1", "127.0.0.2", "127.0.0.3"})));
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({"127.0.0.1", "127.0.0.2", "127.0.0.3"})));
     ASSERT_TRUE(m_held.waitForAsked(1));
 
     const uint32_t users[1] = {77};
@@ -250,7 +241,7 @@ TEST_F(ThreadedHostChoice, AServerGoneWhileItsHostsAreMeasuredGetsNothing)
 {
     holdMeasurements();
     ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
-    ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"127.0.0.1"})));
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({"127.0.0.1"})));
     ASSERT_TRUE(m_held.waitForAsked(1));
 
     auto loggedOff = std::async(std::launch::async, [this] { return VRXLogOffServer(m_id); });
@@ -266,7 +257,7 @@ TEST_F(ThreadedHostChoice, AServerGoneWhileItsHostsAreMeasuredGetsNothing)
 
     // The list is done with once the next event is delivered; a request queued after
     // that reaches the server after anything the choice could have queued.
-    ASSERT_TRUE(m_peer.sendRaw(1, gameServers({"127.0.0.3"})));
+    ASSERT_TRUE(m_peer.sendRaw(1, gameServersList({"127.0.0.3"})));
     ASSERT_TRUE(m_events.waitFor(0x402, 1));
     ASSERT_EQ(VRXGetUserList(again, 4), 0);
     ASSERT_TRUE(m_peer.waitForMessages(1, 0x101, 1, kBound));
@@ -274,13 +265,45 @@ TEST_F(ThreadedHostChoice, AServerGoneWhileItsHostsAreMeasuredGetsNothing)
     EXPECT_EQ(m_peer.countOf(1, 0x10A), 0u);
 }
 
+// The analyzer is loaded by the game's request, on the game's thread, and kept while a
+// choice is awaited or under way: further requests take no further reference, and one
+// that could not go leaves it to the choice under way. Once nothing needs it, it is
+// unloaded by the next request that finds it unused, or by the detach.
+TEST_F(ThreadedHostChoice, TheAnalyzerIsLoadedOnceAndKeptWhileAChoiceNeedsIt)
+{
+    const auto references = [] { return DLLTypeRefCount[DLLTYPE_ANALYZEAPI]; };
+    holdMeasurements();
+    ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
+    EXPECT_EQ(references(), 1);
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({"127.0.0.1", "127.0.0.2"})));
+    ASSERT_TRUE(m_held.waitForAsked(1));
+    ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
+    EXPECT_EQ(VRXStartGameServer(m_id + 5, 4), VRX_NOT_CONNECTED);
+    EXPECT_EQ(references(), 1);
+    m_held.release();
+    EXPECT_EQ(startedOn(), "127.0.0.1");
+
+    // The choice is over once the next event is delivered.
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({"127.0.0.3"})));
+    ASSERT_TRUE(m_events.waitFor(0x402, 1));
+    EXPECT_EQ(references(), 1);
+    EXPECT_EQ(VRXStartGameServer(m_id + 5, 4), VRX_NOT_CONNECTED);
+    EXPECT_EQ(references(), 0);
+
+    // A list that never comes.
+    ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
+    EXPECT_EQ(references(), 1);
+    VRXDllProcessDetach();
+    EXPECT_EQ(references(), 0);
+}
+
 // A detach while a host is measured waits for that host only: no further host is measured,
-// nothing is started, and every thread stops.
+// nothing is started, every thread stops, and the analyzer is unloaded.
 TEST_F(ThreadedHostChoice, ADetachMeasuresNoFurtherHost)
 {
     holdMeasurements();
     ASSERT_EQ(VRXStartGameServer(m_id, 4), 0);
-    ASSERT_TRUE(m_peer.sendRaw(0, gameServers({"127.0.0.1", "127.0.0.2", "127.0.0.3"})));
+    ASSERT_TRUE(m_peer.sendRaw(0, gameServersList({"127.0.0.1", "127.0.0.2", "127.0.0.3"})));
     ASSERT_TRUE(m_held.waitForAsked(1));
 
     const auto runtime = Runtime::Current();
@@ -290,6 +313,7 @@ TEST_F(ThreadedHostChoice, ADetachMeasuresNoFurtherHost)
     ASSERT_EQ(detached.wait_for(kBound), std::future_status::ready);
     EXPECT_EQ(ThreadListCount(), 0);
     EXPECT_EQ(m_peer.countOf(0, 0x10A), 0u);
+    EXPECT_EQ(DLLTypeRefCount[DLLTYPE_ANALYZEAPI], 0);
     std::lock_guard guard(m_held.lock);
     EXPECT_EQ(m_held.asked.size(), 1u);
 }

@@ -28,6 +28,15 @@ std::string riffList(const std::vector<Channel>& channels)
     return wire::message(0x401, body.body());
 }
 
+std::string gameServersList(const std::vector<std::string>& addresses)
+{
+    wire::Writer body;
+    body.u32(195).u32(static_cast<uint32_t>(addresses.size()));
+    for (size_t i = 0; i < addresses.size(); ++i)
+        body.text("pit " + std::to_string(i)).text("east").text(addresses[i]);
+    return wire::message(0x402, body.body());
+}
+
 std::string userJoined(uint32_t userId, const std::string& name)
 {
     return wire::message(0x203, wire::userRecord(userId, name));

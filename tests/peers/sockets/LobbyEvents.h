@@ -20,6 +20,9 @@ struct Channel {
 
 // RIFF_LIST (0x401): entry size 832, count, the entries.
 std::string riffList(const std::vector<Channel>& channels);
+// GAME_SERVERS_LIST (0x402): entry size 195, count, then each host's name ("pit 0",
+// "pit 1", ...), group ("east") and address.
+std::string gameServersList(const std::vector<std::string>& addresses);
 // USER_JOINED (0x203) with the user's record; USER_LEFT (0x202) with the id.
 std::string userJoined(uint32_t userId, const std::string& name);
 std::string userLeft(uint32_t userId);
