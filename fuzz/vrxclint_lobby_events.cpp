@@ -18,8 +18,11 @@ VRXCommunicate& object()
     static platform::FakeClock clock;
     static const bool made = [] {
         platform::setClock(&clock);
+        // Millions of runs would only fill the disk, and the replay tests run side by side
+        // in one folder: the log, opened first here, goes nowhere, and then closes.
+        OpenLog("/dev/null");
         InitCommunicateInternal();
-        CloseLog();  // millions of runs would only fill the disk
+        CloseLog();
         return true;
     }();
     (void)made;
