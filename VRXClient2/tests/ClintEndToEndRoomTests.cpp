@@ -23,11 +23,11 @@
 
 #include "BinderTestSupport.h"
 #include "ClintTestSupport.h"
+#include "RaceServerSetup.h"
 #include "VRXClient2/GameWatcher.h"
 #include "VRXClient2/include/VRXClint.h"
 #include "platform/Registry.h"
 #include "platform/SystemMessageBox.h"
-#include "tests/peers/sockets/LobbyEvents.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/RoomPeer.h"
 
@@ -39,11 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace wire = peers::wire;
 using namespace std::chrono_literals;
-
-constexpr char kUserClientKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orrenbrook\\Vexmoor\\VRXUSERCLIENT";
-constexpr char kGameKey[] =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\apexline.exe";
-constexpr uint32_t kRaceServerComm = 5;
 
 bool chatHas(const Game& game, const std::string& text)
 {
@@ -226,26 +221,9 @@ protected:
     void SetUp() override
     {
         configureLibraries(VRXDLL_LIBRARY_PATH);
-        // The lobby lists its one room lobby channel; the rest is the peer's own play.
-        lobby.setCommandHandler([this](std::size_t connection, const peers::LobbyPeer::Received& message) {
-            if (message.opcode != 0x302)
-                return false;
-            lobby.sendRaw(connection, peers::lobby::riffList({{"CTRL", 0, 33, "", 0, ""},
-                                                              {"AX Race Server", kRaceServerComm, 33, "", 0, ""}}));
-            return true;
-        });
-        ASSERT_TRUE(lobby.start());
-        ASSERT_TRUE(lobby.startRoomServer());
-
+        ASSERT_TRUE(startLobbyWithRaceServer(lobby));
         gameFolder = temp.path() / "Apexline";
-        workFolder = temp.path() / "Apexline" / "run";
-        fs::create_directories(workFolder);
-        fs::copy_file(FAKE_LOBBY_GAME, gameFolder / "apexline");
-        auto& registry = platform::Registry::instance();
-        registry.setString(kUserClientKey, "LobbyExe_AX", "apexline.exe");
-        registry.setString(kUserClientKey, "LobbyCmd_AX", "x");
-        registry.setString(kGameKey, "", (gameFolder / "apexline").string());
-        registry.setString(kGameKey, "Path", workFolder.string());
+        ASSERT_TRUE(installFakeGame(gameFolder));
 
         ExitCommunicate();
         ASSERT_EQ(InitCommunicate(), 0);
@@ -283,7 +261,7 @@ protected:
     }
 
     bindertest::TempFolder temp;
-    fs::path gameFolder, workFolder;
+    fs::path gameFolder;
     peers::LobbyPeer lobby;
     Game game;
 };
