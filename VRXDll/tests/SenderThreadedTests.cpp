@@ -2,7 +2,6 @@
 // neither the other servers nor its own order, and an unload sends what the game queued
 // before it logs off.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +21,7 @@
 #include "VRXDll/tests/LibraryFixture.h"
 #include "platform/Clock.h"
 #include "tests/peers/sockets/PeerWire.h"
+#include "tests/support/OwnName.h"
 
 using namespace std::chrono_literals;
 namespace wire = peers::wire;
@@ -263,13 +263,10 @@ TEST_F(Sender, UnloadSendsTheQueuedMessagesBeforeLoggingOff)
     return ::testing::AssertionSuccess() << "the first " << trailing.size() << " bytes of message " << next;
 }
 
-// The log of the test that reads it, apart from the library's default log, which the
-// other tests of this program, run at the same time in the same folder, open anew; named
-// after the process, as other runs of this very test (another build's, a stress round's)
-// may share the folder too.
+// The log of the test that reads it, apart from the library's default log.
 const std::string& ownLog()
 {
-    static const std::string name = "vrxdll_sender_given_up_test-" + std::to_string(::getpid()) + ".txt";
+    static const std::string name = testsupport::ownName("vrxdll_sender_given_up_test");
     return name;
 }
 
