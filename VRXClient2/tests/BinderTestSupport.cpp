@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/Debug.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace bindertest {
 namespace fs = std::filesystem;
@@ -18,15 +19,12 @@ fs::path makeTempFolder() {
     return pattern;
 }
 
-// The registry store of every test in this program lives in a temporary folder, set
-// before main so that nothing can reach the user's own store first.
+// The registry store of every test in this program, and the logs the libraries write
+// into the working folder, live in a temporary folder of the program's own, set before
+// main so that nothing can reach the user's own store first.
 struct RegistryStore {
-    fs::path folder = makeTempFolder();
-    RegistryStore() { setenv("PLATFORM_REGISTRY", (folder / "registry.reg").c_str(), 1); }
-    ~RegistryStore() {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
+    testsupport::WorkingFolder folder{"binder-test"};
+    RegistryStore() { setenv("PLATFORM_REGISTRY", (folder.path() / "registry.reg").c_str(), 1); }
 } g_registryStore;
 
 }  // namespace

@@ -1,43 +1,18 @@
 #include "ClintTestSupport.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "platform/Registry.h"
 
 namespace clinttest {
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kDLLKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orrenbrook\\Vexmoor\\DLL";
 constexpr char kSystemKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orrenbrook\\Vexmoor\\SYSTEM";
-
-// The library writes its log into the working folder: each test program works in a
-// temporary folder of its own.
-struct WorkingFolder {
-    fs::path folder;
-    WorkingFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "clint-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        folder = pattern;
-        fs::current_path(folder);
-    }
-    ~WorkingFolder()
-    {
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(folder, error);
-    }
-} g_workingFolder;
 
 void setOrRemove(const char* key, const std::string& name, const std::string& value)
 {

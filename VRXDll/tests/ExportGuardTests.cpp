@@ -25,6 +25,7 @@
 #include "tests/exports/ExportCheck.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/PeerWire.h"
+#include "tests/support/WorkingFolder.h"
 
 using namespace std::chrono_literals;
 using exportcheck::Row;
@@ -35,6 +36,9 @@ namespace {
 constexpr auto kBound = 10s;
 constexpr uint32_t kUserId = 77;
 constexpr uint32_t kCommId = 5;
+
+// The library's log goes into the working folder.
+const testsupport::WorkingFolder g_workingFolder("vrxdll-export-test");
 
 // Attaches the library and connects it as the test's user to the peer, with comm channel 5
 // opened through the request.

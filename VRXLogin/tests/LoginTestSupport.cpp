@@ -3,11 +3,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
-#include <system_error>
 
 #include "platform/Debug.h"
 #include "platform/MessagePump.h"
+#include "tests/support/WorkingFolder.h"
 
 namespace logintest {
 namespace fs = std::filesystem;
@@ -17,23 +16,13 @@ namespace {
 // The registry store and the log of every test in this program live in a temporary
 // folder, set before main so that nothing reaches the user's own store first.
 struct TestFolder {
-    fs::path folder;
+    testsupport::WorkingFolder folder{"login-test"};
     TestFolder()
     {
-        std::string pattern = (fs::temp_directory_path() / "login-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        folder = pattern;
-        setenv("PLATFORM_REGISTRY", (folder / "registry.reg").c_str(), 1);
+        setenv("PLATFORM_REGISTRY", (folder.path() / "registry.reg").c_str(), 1);
         setenv("TZ", "UTC", 1);
         tzset();
-        fs::current_path(folder);
         platform::setMessagePumpHook(+[] { s_pumped.fetch_add(1); });
-    }
-    ~TestFolder()
-    {
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(folder, error);
     }
     static inline std::atomic<int> s_pumped{0};
 } g_folder;
@@ -83,7 +72,7 @@ std::string hex(const Bytes& bytes)
     return out;
 }
 
-const fs::path& testFolder() { return g_folder.folder; }
+const fs::path& testFolder() { return g_folder.folder.path(); }
 
 DebugCapture::DebugCapture()
 {
