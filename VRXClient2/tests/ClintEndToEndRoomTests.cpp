@@ -21,7 +21,7 @@
 #include <sstream>
 #include <thread>
 
-#include "BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "ClintTestSupport.h"
 #include "RaceServerSetup.h"
 #include "VRXClient2/GameWatcher.h"

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "ClintTestSupport.h"
 #include "platform/Registry.h"
 #include "platform/SystemMessageBox.h"

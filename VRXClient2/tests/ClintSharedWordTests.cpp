@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "ClintTestSupport.h"
 #include "Common/VRXLib/Src/LogStream.h"
 #include "VRXClient2/LibraryMessageBox.h"

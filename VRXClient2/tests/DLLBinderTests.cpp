@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
 

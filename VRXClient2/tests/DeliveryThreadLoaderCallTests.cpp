@@ -34,7 +34,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "LoaderCallInterposer.h"
 #include "RaceServerSetup.h"
 #include "VRXClient2/Binder/DLLBinder.h"

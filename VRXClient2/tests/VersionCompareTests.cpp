@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "Common/VRXLib/Src/LogStream.h"
 #include "VRXClient2/Binder/ClientVersionCheck.h"
 

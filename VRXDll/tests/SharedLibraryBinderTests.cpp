@@ -5,7 +5,7 @@
 #include <string>
 
 #include "VRXClient2/Binder/DLLBinder.h"
-#include "VRXClient2/tests/BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
 

@@ -32,7 +32,7 @@
 #include <thread>
 
 #include "VRXClient2/include/VRXClint.h"
-#include "VRXClient2/tests/BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "VRXClient2/tests/RaceServerSetup.h"
 #include "platform/Registry.h"
 #include "tests/peers/sockets/LobbyEvents.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "VRXClient2/tests/BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "outside/UnRAR/UnRAR.h"
 #include "tests/exports/ExportCheck.h"
 #include "tests/peers/RarWriter.h"

@@ -3,7 +3,7 @@
 // port in the test's own registry store, so that it gets as far as a measurement.
 #include <gtest/gtest.h>
 
-#include "VRXClient2/tests/BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "outside/VRXAnlyz/AnalyzeAPI.h"
 #include "platform/Registry.h"
 #include "tests/exports/ExportCheck.h"

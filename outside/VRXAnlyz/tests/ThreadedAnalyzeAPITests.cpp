@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "VRXClient2/Binder/DLLBinder.h"
-#include "VRXClient2/tests/BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "platform/Registry.h"
 #include "tests/peers/sockets/UdpEchoPeer.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "VRXClient2/tests/BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 #include "outside/mrbupd/mrbupd.h"
 #include "tests/exports/ExportCheck.h"
 

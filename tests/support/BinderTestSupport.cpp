@@ -1,4 +1,4 @@
-#include "BinderTestSupport.h"
+#include "tests/support/BinderTestSupport.h"
 
 #include <cstdlib>
 #include <fstream>

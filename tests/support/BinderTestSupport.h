@@ -1,5 +1,6 @@
-// Shared helpers of the binder's tests: a temporary folder, captured debugger output,
-// and a look at which files the process has mapped.
+// Helpers that the tests of several libraries share: a temporary folder, captured debugger
+// output, a look at which files the process has mapped, and a registry store and working
+// folder of the test program's own.
 #pragma once
 
 #include <filesystem>
