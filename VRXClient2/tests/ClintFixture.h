@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ClintTestSupport.h"
 #include "VRXClient2/CommunicateHolder.h"
 #include "VRXClient2/VRXCommunicate.h"
@@ -46,6 +48,26 @@ protected:
         FakeSys_OnCall("VRXGetRIFFList", kGetRiffList, list.data(), static_cast<uint32_t>(list.size()),
                        kFakeSysFromThread);
         return ConnectToLobbyServer("ann", 7, nullptr, 0, nullptr, 0);
+    }
+    // The server information of the room server (and of a game server): 127.0.0.1, port 7777.
+    static ServerInfoRecord serverInfo()
+    {
+        ServerInfoRecord info{};
+        std::strcpy(info.address, "127.0.0.1");
+        info.words[0] = 7777;
+        return info;
+    }
+    // Connects to the room server of "Alpha" (serverInfo), which lists these rooms; the
+    // connect's own result.
+    int32_t connectRoomServer(const std::vector<RiffRecord>& rooms)
+    {
+        const ServerInfoRecord info = serverInfo();
+        FakeSys_OnCall("VRXGetServerInfo", 0x20D, &info, sizeof info, kFakeSysFromThread);
+        FakeSys_ClearReactions("VRXGetRIFFList");
+        const std::string list = riffList(rooms);
+        FakeSys_OnCall("VRXGetRIFFList", kGetRiffList, list.data(), static_cast<uint32_t>(list.size()),
+                       kFakeSysFromThread);
+        return ConnectToRoomServer("Alpha", "");
     }
     std::shared_ptr<VRXCommunicate> object() const { return AcquireCommunicate(); }
     // An event of the lobby server (id 1), delivered and done.

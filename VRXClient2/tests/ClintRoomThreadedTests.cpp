@@ -52,14 +52,7 @@ protected:
         if (lobbyFirst) {
             ASSERT_EQ(connect(), 0);
         }
-        ServerInfoRecord info{};
-        std::strcpy(info.address, "127.0.0.1");
-        info.words[0] = 7777;
-        FakeSys_OnCall("VRXGetServerInfo", 0x20D, &info, sizeof info, kFakeSysFromThread);
-        FakeSys_ClearReactions("VRXGetRIFFList");
-        const std::string rooms = riffList({riff("CTRL", 0), riff("LOBBY", 1), riff("Race 1", kRace), riff("Race 2", 6)});
-        FakeSys_OnCall("VRXGetRIFFList", 0x401, rooms.data(), static_cast<uint32_t>(rooms.size()), kFakeSysFromThread);
-        ASSERT_EQ(ConnectToRoomServer("Alpha", ""), 0);
+        ASSERT_EQ(connectRoomServer({riff("CTRL", 0), riff("LOBBY", 1), riff("Race 1", kRace), riff("Race 2", 6)}), 0);
     }
     // Into "Race 1" with ann and bob, ann the master and not ready.
     void enterRace()

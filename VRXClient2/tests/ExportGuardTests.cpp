@@ -3,8 +3,6 @@
 // communicate object connected to the lobby through the scripted system library.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "ClintFixture.h"
 #include "VRXClient2/include/VRXClint.h"
 #include "tests/exports/ExportCheck.h"
@@ -150,15 +148,8 @@ protected:
     {
         ClintFixture::SetUp();
         ASSERT_EQ(connect(), 0);
-        ServerInfoRecord info{};
-        std::strcpy(info.address, "127.0.0.1");
-        info.words[0] = 7777;
-        FakeSys_OnCall("VRXGetServerInfo", 0x20D, &info, sizeof info, kFakeSysFromThread);
-        FakeSys_ClearReactions("VRXGetRIFFList");
-        const std::string rooms = clinttest::riffList({clinttest::riff("CTRL", 0), clinttest::riff("LOBBY", 1)});
-        FakeSys_OnCall("VRXGetRIFFList", clinttest::kGetRiffList, rooms.data(), static_cast<uint32_t>(rooms.size()),
-                       kFakeSysFromThread);
-        ASSERT_EQ(ConnectToRoomServer("Alpha", ""), 0);
+        ASSERT_EQ(connectRoomServer({clinttest::riff("CTRL", 0), clinttest::riff("LOBBY", 1)}), 0);
+        const ServerInfoRecord info = serverInfo();
         FakeSys_OnCall("VRXStartGameServer", 0x20D, &info, sizeof info, kFakeSysFromThread);
     }
 };
