@@ -41,6 +41,7 @@
 #include "VRXClient2/include/VRXClint.h"
 #include "platform/Module.h"
 #include "platform/Registry.h"
+#include "tests/peers/sockets/LobbyEvents.h"
 #include "tests/peers/sockets/LobbyPeer.h"
 #include "tests/peers/sockets/PeerWire.h"
 #include "tests/peers/sockets/RoomPeer.h"
@@ -257,7 +258,6 @@ class DeliveryThreadLoaderCalls : public ::testing::TestWithParam<Scenario> {
 protected:
     void SetUp() override
     {
-        fs::current_path(m_work.path());  // the libraries' logs go into the working folder
         auto& registry = platform::Registry::instance();
         ASSERT_TRUE(registry.setString(kDLLRegistryKey, "VRXDLL", VRXDLL_LIBRARY_PATH));
         ASSERT_TRUE(registry.setString(kDLLRegistryKey, "LoginClient", VRXLOGIN_LIBRARY_PATH));
@@ -304,7 +304,6 @@ protected:
             EXPECT_TRUE(eventually([&] { return testsupport::threadCount() <= m_threads; }));
         }
         m_lobby.stop();
-        fs::current_path(fs::temp_directory_path());
     }
 
     peers::RoomPeer& room() { return m_lobby.room(); }
@@ -362,23 +361,17 @@ TEST_P(DeliveryThreadLoaderCalls, NoLoaderCallOnTheDeliveryThread)
     auto started = std::async(std::launch::async, [this] { return m_client.startGameServer(1); });
     ASSERT_TRUE(room().wire().waitForMessages(connection, 0x309, 1, kBound));
     if (GetParam().hostList) {
-        // GAME_SERVERS_LIST: entry size, count, then each host's name, group and address.
-        wire::Writer hosts;
-        hosts.u32(195).u32(static_cast<uint32_t>(kGameHosts.size()));
-        for (const std::string& address : kGameHosts)
-            hosts.text("Host " + address).text("Test").text(address);
-        ASSERT_TRUE(room().wire().sendRaw(connection, wire::message(0x402, hosts.body())));
+        ASSERT_TRUE(room().wire().sendRaw(connection, peers::lobby::gameServersList(kGameHosts)));
         // START_GAME_SERVER on the room's channel, for one of the hosts; the room server
         // answers it with SERVER_INFO.
         ASSERT_TRUE(room().wire().waitForMessages(connection, 0x10A, 1, kBound)) << "no game server asked for";
         for (const auto& message : room().wire().received(connection)) {
             if (message.opcode != 0x10A)
                 continue;
-            wire::Reader reader(message.body);
-            EXPECT_EQ(reader.u32(), raceComm);
-            const std::string host = reader.text();
-            EXPECT_FALSE(reader.failed());
-            EXPECT_NE(std::find(kGameHosts.begin(), kGameHosts.end(), host), kGameHosts.end()) << host;
+            const peers::lobby::GameServerAsked asked = peers::lobby::readGameServerAsked(message.body);
+            EXPECT_EQ(asked.commId, raceComm);
+            EXPECT_TRUE(asked.ok);
+            EXPECT_NE(std::find(kGameHosts.begin(), kGameHosts.end(), asked.host), kGameHosts.end()) << asked.host;
         }
     } else {
         ASSERT_TRUE(room().wire().sendRaw(

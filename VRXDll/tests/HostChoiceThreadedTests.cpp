@@ -22,13 +22,11 @@
 #include "VRXDll/tests/LibraryFixture.h"
 #include "platform/Registry.h"
 #include "tests/peers/sockets/LobbyEvents.h"
-#include "tests/peers/sockets/PeerWire.h"
 #include "tests/peers/sockets/UdpEchoPeer.h"
 
 using namespace std::chrono_literals;
 using peers::UdpEchoPeer;
 using peers::lobby::gameServersList;
-namespace wire = peers::wire;
 
 namespace {
 
@@ -115,11 +113,10 @@ protected:
         for (const auto& m : m_peer.received(0)) {
             if (m.opcode != 0x10A)
                 continue;
-            wire::Reader reader(m.body);
-            EXPECT_EQ(reader.u32(), 4u);
-            const std::string host = reader.text();
-            EXPECT_FALSE(reader.failed());
-            return host;
+            const peers::lobby::GameServerAsked asked = peers::lobby::readGameServerAsked(m.body);
+            EXPECT_EQ(asked.commId, 4u);
+            EXPECT_TRUE(asked.ok);
+            return asked.host;
         }
         return "(none)";
     }

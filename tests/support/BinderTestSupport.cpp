@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 #include <system_error>
 
 #include "platform/Debug.h"
@@ -12,12 +11,6 @@ namespace bindertest {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path makeTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "binder-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 // The registry store of every test in this program, and the logs the libraries write
 // into the working folder, live in a temporary folder of the program's own, set before
@@ -29,7 +22,7 @@ struct RegistryStore {
 
 }  // namespace
 
-TempFolder::TempFolder() : m_path(makeTempFolder()) {}
+TempFolder::TempFolder() : m_path(testsupport::makeTemporaryFolder("binder-test")) {}
 
 TempFolder::~TempFolder() {
     std::error_code error;

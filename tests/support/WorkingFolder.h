@@ -15,15 +15,20 @@
 
 namespace testsupport {
 
+// Makes a fresh folder "<stem>-XXXXXX" under the system's temporary folder.
+inline std::filesystem::path makeTemporaryFolder(std::string_view stem)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
 class WorkingFolder {
 public:
     // "<stem>-XXXXXX" under the system's temporary folder.
-    explicit WorkingFolder(std::string_view stem)
+    explicit WorkingFolder(std::string_view stem) : m_path(makeTemporaryFolder(stem))
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
         std::filesystem::current_path(m_path);
     }
     ~WorkingFolder()

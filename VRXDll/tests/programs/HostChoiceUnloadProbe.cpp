@@ -37,7 +37,6 @@
 #include "platform/Registry.h"
 #include "tests/peers/sockets/LobbyEvents.h"
 #include "tests/peers/sockets/LobbyPeer.h"
-#include "tests/peers/sockets/PeerWire.h"
 #include "tests/peers/sockets/RoomPeer.h"
 #include "tests/support/Eventually.h"
 
@@ -131,10 +130,8 @@ std::string startedOn(peers::LobbyPeer& wire, std::size_t connection)
     for (const auto& message : wire.received(connection)) {
         if (message.opcode != kStartGameServer)
             continue;
-        peers::wire::Reader reader(message.body);
-        reader.u32();
-        const std::string host = reader.text();
-        return reader.failed() ? "(unreadable)" : host;
+        const peers::lobby::GameServerAsked asked = peers::lobby::readGameServerAsked(message.body);
+        return asked.ok ? asked.host : "(unreadable)";
     }
     return "(none)";
 }

@@ -84,4 +84,14 @@ ChatSent readChat(uint16_t opcode, const std::string& body)
     return chat;
 }
 
+GameServerAsked readGameServerAsked(const std::string& body)
+{
+    wire::Reader reader(body);
+    GameServerAsked asked;
+    asked.commId = reader.u32();
+    asked.host = reader.text();
+    asked.ok = !reader.failed();
+    return asked;
+}
+
 }  // namespace peers::lobby

@@ -41,4 +41,12 @@ struct ChatSent {
 };
 ChatSent readChat(uint16_t opcode, const std::string& body);
 
+// What a client's START_GAME_SERVER (0x10A) asks for: the room's comm id and the host.
+struct GameServerAsked {
+    uint32_t commId = 0;
+    std::string host;
+    bool ok = false;
+};
+GameServerAsked readGameServerAsked(const std::string& body);
+
 }  // namespace peers::lobby
